@@ -1,0 +1,18 @@
+set(CMAKE_C_COMPILER ${VS_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VS_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VS_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${VS_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Windows 2000 is the oldest target; the C and C++ runtimes are linked in.
+add_compile_definitions(_WIN32_WINNT=0x0500 WINVER=0x0500)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Tests of the cross build run under Wine (scripts/wine-run picks the loader and prefix).
+if(VS_MINGW_TRIPLE MATCHES "^x86_64")
+  set(VS_WINE_ARCH win64)
+else()
+  set(VS_WINE_ARCH win32)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run;--arch;${VS_WINE_ARCH}")

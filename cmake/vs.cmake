@@ -1,0 +1,34 @@
+# Shared build helpers.
+#
+# VS_IMPL is the platform implementation every layer is built from: "host" (the simulation
+# on Linux) or "win32" (the real one over the Win32 API, also for the x86_64 twin).
+if(WIN32)
+  set(VS_IMPL win32)
+else()
+  set(VS_IMPL host)
+endif()
+
+# GoogleTest from Debian's sources, in both builds.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  message(FATAL_ERROR "GoogleTest sources missing: run scripts/setup.sh")
+endif()
+include(GoogleTest)
+
+# vs_add_test(name SOURCES ... LIBS ... [LABELS ...])
+#   Host build: one CTest entry per test case. Cross build: one entry per executable, so
+#   Wine starts once per suite, not once per test case.
+function(vs_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}")
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS "host;${T_LABELS}" DISCOVERY_TIMEOUT 30)
+  endif()
+endfunction()

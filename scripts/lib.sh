@@ -1,0 +1,52 @@
+# Shared shell functions of the build and test scripts. Source it; it changes nothing by itself.
+
+VS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VS_JOBS=$(nproc 2>/dev/null || echo 2)
+
+# True when this machine runs 32-bit x86 Linux programs natively. An emulator registered in
+# binfmt_misc counts as no: it runs them, but far too slowly for a test suite.
+vs_runs_32bit() {
+  if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then return 1; fi
+  local d; d=$(mktemp -d)
+  printf 'global _start\n_start: mov eax,1\nxor ebx,ebx\nint 0x80\n' > "$d/t.asm"
+  local ok=1
+  if nasm -f elf32 -o "$d/t.o" "$d/t.asm" 2>/dev/null && ld -m elf_i386 -o "$d/t" "$d/t.o" 2>/dev/null; then
+    "$d/t" 2>/dev/null && ok=0
+  fi
+  rm -rf "$d"
+  return $ok
+}
+
+# Decides once which Windows programs the Wine tests run, and exports the choice:
+#   VS_WINE_ARCH  win32 (the i686 programs) or win64 (their x86_64 twins)
+#   VS_WIN_BUILD  the cross build folder whose programs the Wine tests use
+# VS_FORCE_TWIN=1 takes the twin path on a machine that runs 32-bit code too.
+vs_choose_wine_path() {
+  if [ -n "${VS_WINE_ARCH:-}" ]; then
+    export VS_WIN_BUILD=${VS_WIN_BUILD:-$VS_ROOT/build/$VS_WINE_ARCH}
+    return 0
+  fi
+  if [ "${VS_FORCE_TWIN:-0}" != 1 ] && vs_runs_32bit; then
+    export VS_WINE_ARCH=win32 VS_WIN_BUILD="$VS_ROOT/build/win32"
+    echo "wine: this machine runs 32-bit programs: the Wine tests use the i686 programs"
+  else
+    export VS_WINE_ARCH=win64 VS_WIN_BUILD="$VS_ROOT/build/win64"
+    if [ "${VS_FORCE_TWIN:-0}" = 1 ]; then
+      echo "wine: VS_FORCE_TWIN=1: the Wine tests use the x86_64 twins under wine64"
+    else
+      echo "wine: this machine runs no 32-bit program: the Wine tests use the x86_64 twins under wine64"
+    fi
+  fi
+}
+
+vs_configure() { # build-dir [toolchain]
+  local dir=$1 tc=${2:-}
+  local args=(-S "$VS_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ -n "$tc" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$VS_ROOT/cmake/$tc")
+  [ -n "${VS_PAYLOAD_DIR:-}" ] && args+=(-DVS_PAYLOAD_DIR="$VS_PAYLOAD_DIR")
+  cmake "${args[@]}" >/dev/null
+}
+
+vs_build() { # build-dir
+  cmake --build "$1" -j "$VS_JOBS"
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds both trees and runs every test: the native unit tests, the checks of the i686
+# deliverables from their files, and the Wine tests (of the i686 programs where this machine
+# runs 32-bit code, else of their x86_64 twins, plus a short emulated smoke run of the real
+# i686 programs). VS_SKIP_SMOKE=1 leaves the emulated smoke run out.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+cd "$VS_ROOT"
+bash scripts/setup.sh
+
+fail=0
+step() { echo; echo "=== $*"; }
+
+step "native build and unit tests"
+vs_configure build/host
+vs_build build/host
+ctest --test-dir build/host -j "$VS_JOBS" --output-on-failure --timeout 300 || fail=1
+
+step "i686 cross build of the deliverables"
+vs_configure build/win32 toolchain-mingw-i686.cmake
+vs_build build/win32
+python3 scripts/check-pe.py build/win32 || fail=1
+
+vs_choose_wine_path
+if [ "$VS_WINE_ARCH" = win64 ]; then
+  step "x86_64 twin build"
+  vs_configure build/win64 toolchain-mingw-x86_64.cmake
+  vs_build build/win64
+fi
+
+step "Wine tests ($VS_WINE_ARCH, programs of ${VS_WIN_BUILD#$VS_ROOT/})"
+rm -rf "build/wineprefix-$VS_WINE_ARCH"   # a fresh prefix for every run
+. scripts/wine-env.sh >/dev/null
+vs_wine_up
+trap vs_wine_down EXIT
+ctest --test-dir "$VS_WIN_BUILD" --output-on-failure --timeout 600 || fail=1
+vs_wine_down
+trap - EXIT
+
+if [ "$VS_WINE_ARCH" = win64 ]; then
+  if [ "${VS_SKIP_SMOKE:-0}" = 1 ]; then
+    step "emulated i686 smoke run: skipped (VS_SKIP_SMOKE=1)"
+  else
+    step "emulated i686 smoke run (qemu-user, the real 32-bit programs)"
+    bash scripts/smoke-i686.sh || fail=1
+  fi
+fi
+
+echo
+if [ $fail -ne 0 ]; then echo "test.sh: FAILED"; exit 1; fi
+echo "test.sh: all passed"

@@ -1,0 +1,66 @@
+# Source it: makes (once per run) a fresh Wine prefix of the project's own, set to Windows XP,
+# starts one Xvfb display and one persistent wineserver for the whole test run, and exports
+# what scripts/wine-run needs. It never touches the user's own prefix.
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+vs_choose_wine_path
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=${VS_WINEPREFIX:-$VS_ROOT/build/wineprefix-$VS_WINE_ARCH}
+export WINEARCH=$VS_WINE_ARCH
+if [ "$VS_WINE_ARCH" = win64 ]; then
+  export VS_WINE_LOADER=/usr/lib/wine/wine64
+else
+  export VS_WINE_LOADER=/usr/lib/wine/wine
+fi
+export VS_WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$VS_WINESERVER" ] || VS_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+vs_start_xvfb() {
+  if [ -n "${VS_XVFB_PID:-}" ] && kill -0 "$VS_XVFB_PID" 2>/dev/null; then return 0; fi
+  local n
+  for n in $(seq 91 120); do
+    [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    VS_XVFB_PID=$!
+    sleep 0.5
+    if kill -0 "$VS_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=:$n VS_XVFB_PID
+      return 0
+    fi
+  done
+  echo "wine: could not start Xvfb" >&2
+  return 1
+}
+
+vs_make_prefix() {
+  if [ -f "$WINEPREFIX/.vs-ready" ]; then return 0; fi
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
+  "$VS_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
+  local ver=winxp
+  [ "$VS_WINE_ARCH" = win64 ] && ver=winxp64
+  "$VS_WINE_LOADER" reg add 'HKCU\Software\Wine' /v Version /d $ver /f >/dev/null 2>&1
+  "$VS_WINESERVER" -w
+  touch "$WINEPREFIX/.vs-ready"
+}
+
+# Maps a folder as a CD-ROM drive of the prefix: vs_map_cdrom LETTER FOLDER
+vs_map_cdrom() {
+  local l=${1,,} dir=$2
+  ln -sfn "$dir" "$WINEPREFIX/dosdevices/$l:"
+  "$VS_WINE_LOADER" reg add 'HKLM\Software\Wine\Drives' /v "$l:" /d cdrom /f >/dev/null 2>&1
+}
+
+vs_wine_up() {
+  vs_start_xvfb
+  vs_make_prefix
+  "$VS_WINESERVER" -p >/dev/null 2>&1 || true   # one persistent server for the whole run
+}
+
+vs_wine_down() {
+  "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -n "${VS_XVFB_PID:-}" ]; then kill "$VS_XVFB_PID" 2>/dev/null || true; fi
+}
