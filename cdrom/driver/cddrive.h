@@ -3,6 +3,7 @@
 // the drive table with its lookup, device-error recording, and the device reads.
 #include <cstddef>
 #include <cstdint>
+#include "ntvdm/ntvdm.h"
 
 // A Windows handle kept as an opaque pointer-sized value, so this header stays free of
 // <windows.h>; kInvalidDevice is INVALID_HANDLE_VALUE.
@@ -60,7 +61,10 @@ struct CdDrive {
     uint32_t rootSize;
 };
 
+static_assert(offsetof(CdDrive, lastError) % 4 == 0 && offsetof(CdDrive, isIso) % 4 == 0);
+
 // Driver-wide state, one set per DOS box.
+extern void* moduleHandle;   // the DLL's own module, set at process attach
 extern CdDrive* cdDriveTable[kDriveTableSize];
 extern int32_t cdDriveCount;
 extern int32_t firstCdDrive;
@@ -68,16 +72,43 @@ extern uint32_t deviceHeaderAddress;
 extern uint8_t driverRegistered;
 extern uint8_t protectedModeCall;
 
-// The drive's record, or null; with open, the device is open on return.
+// The drive's record, or null; with open, the device is open on return. A known drive whose
+// device does not open again is forgotten for the rest of the DOS box's life.
 CdDrive* GetDrive(uint16_t index, bool open);
+// The device \\.\X: of the drive, read and write if possible, else read only; kInvalidDevice
+// when neither opens.
+DeviceHandle OpenCdDevice(int index);
 // Records GetLastError() in the record, maps it, drops the caches; closes the device when
 // asked. Returns the new deviceError.
 uint32_t RecordDeviceError(CdDrive& drive, bool close);
 void CloseCdDevice(CdDrive& drive);
-void CloseAllDrives();
+// Closes every open device, Z: to A:; also NTVDM's block hook.
+extern "C" void VDMAPI CloseAllDrives();
+extern "C" void VDMAPI VddTerminateHook(uint16_t pdb);
+// Closes and frees every record (process detach).
+void FreeAllDrives();
 
+// Device access. Each routine needs the device open; a failure is recorded through
+// RecordDeviceError (with closing, except for the Q-channel read) and answered with false.
+//
 // Cooked reads: true when exactly count * 2048 bytes were read into buffer.
 bool ReadSectors(CdDrive& drive, void* buffer, uint32_t firstSector, uint32_t count);
+// Reads the Q channel's current position into drive.subQ and derives the play flags.
+bool RefreshAudioStatus(CdDrive& drive);
+// Fills drive.toc unless it is cached.
+bool ReadToc(CdDrive& drive);
+// Sends a SCSI command block (data in or out of buffer, transfer length bytes); up to three
+// attempts for a drive that is not ready or has seen a media change.
+bool ScsiPassThrough(CdDrive& drive, void* buffer, uint32_t transferLength, const uint8_t* cdb,
+                     uint8_t cdbLength, uint8_t dataIn);
+
+// Address forms: logical sector (sector 0 at 00:02:00), Windows MSF (minute, second,
+// frame) and Red Book (frame, second, minute, 0).
+int32_t MsfToLba(const uint8_t msf[3]);
+void LbaToMsf(int32_t lba, uint8_t msf[3]);
+int32_t RedBookToLba(const uint8_t redBook[4]);
+void LbaToRedBook(int32_t lba, uint8_t redBook[4]);
+uint32_t LbaToRedBook(int32_t lba);   // as the little-endian dword
 
 // DOS memory of the caller for seg:off and length, mapped with protectedModeCall; null when
 // any byte of [off, off + length) lies outside the DOS box's memory. Every buffer, request
@@ -98,3 +129,7 @@ void CdGetDriveLetters();            // 0Dh
 void CdVolumeDescriptorPreference(); // 0Eh
 void CdGetDirectoryEntry();          // 0Fh
 void CdSendDeviceRequest();          // 10h
+
+// The entries the DOS program names in RegisterModule.
+extern "C" void VDDRegisterInit();
+extern "C" void VDDDispatch();

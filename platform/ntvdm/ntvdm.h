@@ -10,6 +10,9 @@
 #define VDMAPI
 #endif
 
+// Real-mode memory of a DOS box: 1 MiB plus the 64 KiB - 16 bytes that segment FFFFh reaches.
+constexpr uint32_t kVdmMemorySize = 0x10FFF0;
+
 extern "C" {
 // DOS register accessors of the DOS box's current context.
 uint16_t VDMAPI getAX();

@@ -28,7 +28,7 @@ struct UserHooks {
 // reaches. MGetVdmPointer maps seg:off to &Memory()[seg * 16 + off] when the whole
 // [address, address + size) lies inside, and answers null otherwise (and always for
 // protected mode, which the simulation does not model).
-constexpr uint32_t kMemorySize = 0x10FFF0;
+constexpr uint32_t kMemorySize = kVdmMemorySize;
 
 Registers& Regs();
 std::vector<uint8_t>& Memory();
