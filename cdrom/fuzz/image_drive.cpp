@@ -12,6 +12,7 @@ int32_t firstCdDrive = -1;
 uint32_t deviceHeaderAddress = 0;
 uint8_t driverRegistered = 0;
 uint8_t protectedModeCall = 0;
+void* moduleHandle = nullptr;
 
 namespace {
 CdDrive records[kDriveTableSize];
@@ -77,7 +78,7 @@ void CloseCdDevice(CdDrive& drive) {
     drive.vdValid = 0;
 }
 
-void CloseAllDrives() {
+extern "C" void VDMAPI CloseAllDrives() {
     for (int i = kDriveTableSize - 1; i >= 0; --i)
         if (cdDriveTable[i] != nullptr) CloseCdDevice(*cdDriveTable[i]);
 }
@@ -91,7 +92,7 @@ bool ReadSectors(CdDrive& drive, void* buffer, uint32_t firstSector, uint32_t co
         return false;
     }
     if (bytes != 0) std::memcpy(buffer, disc.data() + begin, bytes);
-    reads += count;
+    ++reads;
     return true;
 }
 

@@ -9,5 +9,5 @@ namespace image_drive {
 void Reset();                                         // no drives, vdm_host reset
 void Mount(uint8_t index, std::vector<uint8_t> image);  // a CD-ROM drive with this disc
 void Eject(uint8_t index);                            // the drive stays, its reads fail
-uint32_t Reads();                                     // sectors read since Reset
+uint32_t Reads();                                     // ReadSectors calls since Reset
 }  // namespace image_drive
