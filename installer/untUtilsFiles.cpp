@@ -1,0 +1,122 @@
+// File copy and payload extraction with progress.
+#include "untUtilsFiles.h"
+
+#include <memory>
+#include <vector>
+
+#include "os/sys.h"
+#include "untLog.h"
+#include "vcl/controls.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/streams.h"
+
+namespace {
+
+constexpr int32_t kBlock = 65536;
+constexpr uint32_t kPauseMs = 20;
+
+// Only the letters a to z change.
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+void CopyError(const std::string& source) {
+    MessageDlg("An error has occured while trying to copy " + UpperAscii(ExtractFileName(source)),
+               TMsgDlgType::mtError, mbOK);
+}
+
+void RepaintMainForm() {
+    if (Application && Application->MainForm()) Application->MainForm()->Repaint();
+}
+
+}  // namespace
+
+bool FileHasAttr(const std::string& Path, uint16_t Mask) {
+    uint32_t attributes = os::GetFileAttributes(Path);
+    if (attributes == os::kInvalidFileAttributes) attributes = 0;
+    return (attributes & Mask) == Mask;
+}
+
+void FileCopy(const std::string& Source, const std::string& Dest, TProgressBar* FileBar,
+              TProgressBar* TotalBar, TLabel* FileLabel) {
+    FileBar->SetPosition(0);
+    if (!os::FileExists(Source)) {
+        CopyError(Source);
+        return;
+    }
+    if (os::FileExists(Dest)) FileSetAttr(Dest, os::kAttrArchive);
+
+    int32_t size = FindFileSize(Source);
+    if (size < 1024)
+        FileBar->SetPosition(1);
+    else
+        FileBar->SetMax(size / 1024);
+
+    std::string target = ExpandFileName(Dest);
+    if (FileHasAttr(target, os::kAttrDirectory)) {
+        if (target.empty() || target.back() != '\\') target += '\\';
+        target += ExtractFileName(Source);
+    }
+    FileLabel->SetCaption(ExtractFileName(Source));
+
+    // A source that cannot be opened or a target that cannot be created passes unreported;
+    // a read or write that fails once the copy runs is an error of this file.
+    bool failed = false;
+    {
+        std::vector<unsigned char> buffer(kBlock);
+        try {
+            TFileStream from(Source, fmOpenRead | fmShareDenyWrite);
+            TFileStream to(target, fmCreate);
+            int32_t got;
+            do {
+                got = from.Read(buffer.data(), kBlock);
+                if (got < 0 || (got > 0 && to.Write(buffer.data(), got) != got)) {
+                    failed = true;
+                    break;
+                }
+                Application->ProcessMessages();
+                FileBar->StepIt();
+            } while (got == kBlock);
+        } catch (const EStreamError&) {
+        }
+    }
+    if (failed) CopyError(Source);
+
+    TotalBar->StepIt();
+    WriteLog("FileCopy", Source + " -> " + Dest);
+}
+
+bool ExtractRcData(const std::string& FileName, const std::string& ResName, TProgressBar* FileBar,
+                   TProgressBar* TotalBar, TLabel* FileLabel) {
+    FileLabel->SetCaption(ExtractFileName(FileName));
+    FileBar->SetPosition(0);
+    RepaintMainForm();
+    if (os::FileExists(FileName)) FileSetAttr(FileName, os::kAttrArchive);
+
+    bool result = true;
+    try {
+        TResourceStream resource(ResName, kRcData);
+        FileBar->SetPosition(FileBar->Max() / 4);
+        RepaintMainForm();
+        TFileStream file(FileName, fmCreate);
+        SleepMs(kPauseMs);
+        FileBar->SetPosition(FileBar->Max() / 2);
+        RepaintMainForm();
+        SleepMs(kPauseMs);
+        file.CopyFrom(resource, 0);
+        FileBar->SetPosition(FileBar->Max() / 4 + FileBar->Max() / 2);
+        RepaintMainForm();
+        SleepMs(kPauseMs);
+    } catch (...) {
+        result = false;
+    }
+
+    FileBar->SetPosition(FileBar->Max());
+    TotalBar->StepIt();
+    RepaintMainForm();
+    WriteLog("ExtractRcData", ResName + " -> " + FileName);
+    return result;
+}
