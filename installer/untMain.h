@@ -1,0 +1,127 @@
+#pragma once
+// The wizard form: seven pages, the navigation between them and the installation choices.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "vcl/controls.h"
+#include "vcl/forms.h"
+
+class TfrmMain : public TForm {
+public:
+    explicit TfrmMain(TComponent* owner);
+    std::string ClassName() const override { return "TfrmMain"; }
+
+    // Page indexes of pcMain.
+    enum : int { kPageWelcome = 0, kPageVersion = 1, kPageGlidos = 2, kPageDgVoodoo = 3,
+                 kPageVDM = 4, kPageInstall = 5, kPageFinish = 6 };
+
+    TPageControl* pcMain = nullptr;
+    TTabSheet* tsWelcome = nullptr;
+    TTabSheet* tsVersion = nullptr;
+    TTabSheet* tsGlidos = nullptr;
+    TTabSheet* tsdgVoodoo = nullptr;
+    TTabSheet* tsVDM = nullptr;
+    TTabSheet* tsInstall = nullptr;
+    TTabSheet* tsFinish = nullptr;
+    TPanel* pnlDown = nullptr;
+    TBitBtn* btnInfo = nullptr;
+    TBitBtn* btnReadMe = nullptr;
+    TBitBtn* btnCancel = nullptr;
+    TBitBtn* btnBack = nullptr;
+    TBitBtn* btnNext = nullptr;
+    TImage* imgWelcome = nullptr;
+    TImage* imgGold = nullptr;
+    TImage* imgStep0 = nullptr;
+    TImage* imgStep1 = nullptr;
+    TRadioButton* rbOriginal = nullptr;
+    TRadioButton* rbGoldLevels = nullptr;
+    TRadioButton* rbGlidosYes = nullptr;
+    TRadioButton* rbVoodooYes = nullptr;
+    TRadioButton* rbGlidosNo = nullptr;
+    TRadioButton* rbVoodoo131 = nullptr;
+    TRadioButton* rbVoodoo140 = nullptr;
+    TSpinEdit* spnedtIdlePrio = nullptr;
+    TComboBox* cbxSB = nullptr;
+    TRadioButton* rbVdmYes = nullptr;
+    TRadioButton* rbVdmNo = nullptr;
+    TPanel* pnlIRQ = nullptr;
+    TRadioButton* rbVdmIrq7 = nullptr;
+    TRadioButton* rbVdmIrq5 = nullptr;
+    TLabel* lblFile = nullptr;
+    TProgressBar* pgbarFile = nullptr;
+    TProgressBar* pgbarTotal = nullptr;
+    TCheckBox* cbxPif = nullptr;
+    TCheckBox* cbxStart = nullptr;
+    TCheckBox* cbxGlidos = nullptr;
+
+    // Handlers, bound by name in the form description.
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void NextClick(TObject* Sender);
+    void BackClick(TObject* Sender);
+    void CancelClick(TObject* Sender);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // Page-show rules and the radio buttons' clicks (Next and Back of each page).
+    void WelcomeShow(TObject* Sender);
+    void VersionShow(TObject* Sender);
+    void GlidosShow(TObject* Sender);
+    void dgVoodooShow(TObject* Sender);
+    void VDMShow(TObject* Sender);
+    void InstallShow(TObject* Sender);
+    void FinishShow(TObject* Sender);
+    void ChooseVersionClick(TObject* Sender);
+    void SettingGlideClick(TObject* Sender);
+    void VoodooVersionClick(TObject* Sender);
+    void VDMClick(TObject* Sender);
+
+    // The install run (true when it completed, false when the user cancelled at the CD
+    // prompt) and the finish run.
+    bool DoInstall();
+    void Finish();
+
+    // The installation record.
+    void WriteSettings(const std::string& key, const std::string& value);
+    void WriteSettingsInt(const std::string& key, int32_t value);
+    void WriteSettingsBool(const std::string& key, bool value);
+    void EraseSection();
+    void ResetSettings();
+    void UpdateIdlePrio(const std::string& fileName);
+
+    // Installation choices, for tests and the runs that read them.
+    bool InstallFinished() const { return FInstallFinished; }
+    const std::string& SoundSuffix() const { return FSoundSuffix; }
+    int32_t IdlePrio() const { return FIdlePrio; }
+    bool UseGlidos() const { return FUseGlidos; }
+    bool UseDgVoodoo() const { return FUseDgVoodoo; }
+    bool UseVDMSound() const { return FUseVDMSound; }
+    bool UseIrq5() const { return FUseIrq5; }
+    bool GoldLevels() const { return FGoldLevels; }
+    const std::string& DgVoodooVersion() const { return FDgVoodooVersion; }
+    bool InstallRunning() const { return FInstallRunning; }
+
+private:
+    void CaptureChoices();
+    void SetPage(int index);
+
+    bool FInstallFinished = false;
+    std::string FSoundSuffix;
+    int32_t FIdlePrio = 50;
+    bool FUseGlidos = false;
+    bool FUseDgVoodoo = false;
+    bool FUseVDMSound = false;
+    bool FUseIrq5 = false;
+    bool FGoldLevels = false;
+    std::string FDgVoodooVersion;
+    // True while DoInstall runs inside NextClick: Back and Next are ignored then, so the
+    // window stays on the install page and no second run starts.
+    bool FInstallRunning = false;
+};
+
+extern TfrmMain* frmMain;
+
+// Test seam of the install run until the real one exists: when set, DoInstall returns what
+// it returns (it may process messages and press buttons meanwhile).
+extern std::function<bool(TfrmMain&)> DoInstallHook;
+extern std::function<void(TfrmMain&)> FinishHook;

@@ -1,0 +1,4 @@
+// VS1SETUP.EXE: reads no command-line argument.
+#include "vs1setup.h"
+
+int main() { return WizardProgramMain(); }
