@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
     sk.flags = 1;
     sk.escapes = "$+:";
     kanji.descriptors.push_back(sk);
+    Volume full = iso;   // a folder whose records reach the end of its first sector
+    std::vector<Node> many;
+    for (int i = 0; i < 80; ++i) many.push_back(File("FILE" + std::to_string(100 + i) + ".TXT;1", ""));
+    full.root.children.push_back(Dir("MANY", many));
     Volume small = iso;
     small.blockSize = 512;
     Write(dir, "iso-raw", 0, "\\DATA\\SUB\\DEEP.BIN", iso);
@@ -46,5 +50,6 @@ int main(int argc, char** argv) {
     Write(dir, "kanji", 3, "\\DATA\\..", kanji);
     Write(dir, "small-blocks", 2, "\\DATA\\SUB\\DEEP.BIN", small);
     Write(dir, "root", 2, "", iso);
+    Write(dir, "full-sector", 0, "\\MANY\\FILE179.TXT", full);
     return 0;
 }

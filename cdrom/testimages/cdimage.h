@@ -148,7 +148,7 @@ struct Builder {
             } else {
                 layout.extent[p] = next;
                 layout.size[p] = static_cast<uint32_t>(c.content.size());
-                next += std::max<uint32_t>(1, SectorsFor(c.content.size()));
+                next += SectorsFor(c.content.size());   // an empty file takes no sector
             }
         }
     }

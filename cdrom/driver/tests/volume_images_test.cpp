@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "ntvdm/host/vdm_host.h"
 #include "volume_fixture.h"
 
@@ -22,7 +24,8 @@ class XorrisoImage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const auto source = std::filesystem::path(__FILE__).parent_path() / "../../testimages/make_iso.sh";
-        const auto dir = std::filesystem::temp_directory_path() / "vdmcdrom-volume-xorriso";
+        // One folder per process: CTest runs the test cases side by side.
+        dir = std::filesystem::temp_directory_path() / ("vdmcdrom-volume-xorriso." + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         const std::string command = "sh '" + source.string() + "' '" + dir.string() + "' >/dev/null";
         const int rc = std::system(command.c_str());
@@ -33,6 +36,7 @@ protected:
         std::ifstream f(dir / "sample.iso", std::ios::binary);
         image.assign(std::istreambuf_iterator<char>(f), {});
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
     void SetUp() override {
         if (!skip.empty()) GTEST_SKIP() << skip;
         volume_fixture::ResetDrives();
@@ -60,6 +64,7 @@ protected:
 
     static inline std::vector<uint8_t> image;
     static inline std::string skip;
+    static inline std::filesystem::path dir;
 };
 
 TEST_F(XorrisoImage, VolumeFileNames) {
