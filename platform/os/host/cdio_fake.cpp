@@ -473,9 +473,10 @@ bool ReadFile(Handle handle, void* buffer, uint32_t length, uint32_t* read) {
     const uint32_t want = h->position >= end ? 0 : static_cast<uint32_t>(std::min<uint64_t>(length, end - h->position));
     uint32_t got = 0;
     if (want) {
-        std::memset(buffer, 0, want);
         if (!cdio_fake::ReadImage(h->letter, h->position, static_cast<uint8_t*>(buffer), want, &got)) return false;
-        got = want;   // the disc's sectors past the image's end read as zeros
+        // The disc's sectors past the image file's end (a scripted lead-out) read as zeros.
+        std::memset(static_cast<uint8_t*>(buffer) + got, 0, want - got);
+        got = want;
     }
     h->position += got;
     if (read) *read = got;
