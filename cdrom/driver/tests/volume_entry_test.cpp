@@ -230,6 +230,36 @@ TEST_F(DirectoryEntry, HighSierraAndSmallBlocks) {
     }
 }
 
+TEST_F(DirectoryEntry, ShiftJisPathComponents) {
+    Volume v;
+    // 95h 5Ch is one character whose second byte is "\\": it must not split the component.
+    v.root = Dir("", {File("\x83\x41\x83\x43.TXT;1", "kana"),
+                      Dir("\x95\x5c", {File("A.TXT;1", "under")})});
+    Mount(v);
+    struct Case {
+        std::string path;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"\\\x83\x41\x83\x43.TXT", "\\\x83\x41\x83\x43.TXT;1"},
+        {"\\\x83\x61\x83\x63.txt", "\\\x83\x41\x83\x43.TXT;1"},   // second bytes upper-cased alike
+        {"\\\x95\x5c\\A.TXT", "\\\x95\x5c\\A.TXT;1"},
+        {"\\\x95\x5c", "\\\x95\x5c"},
+        {"\\\x95", ""},                                          // the lead byte alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Answer a = Get(c.path, false);
+        if (c.record.empty()) {
+            EXPECT_TRUE(a.carry);
+            EXPECT_EQ(a.ax, kErrFileNotFound);
+        } else {
+            ASSERT_FALSE(a.carry);
+            EXPECT_EQ(Le32(a.out + 2), layout.extent.at(c.record));
+        }
+    }
+}
+
 TEST_F(DirectoryEntry, DriveErrors) {
     struct Case {
         uint16_t cx;
