@@ -300,6 +300,7 @@ bool DosBox::ServeDos(uint8_t n) {
     const auto terminate = [&](uint8_t code, bool resident) {
         if (!currentPsp_) Throw("terminate with no program running");
         exit_ = Exit{resident, code, currentPsp_, 0};
+        if (options_.ntvdm && vdm_host::Hooks().terminate) vdm_host::Hooks().terminate(currentPsp_);
         if (resident) {
             const uint16_t keep = r.dx < 6 ? 6 : r.dx;   // DOS keeps at least 6 paragraphs
             auto& block = arena_.at(currentPsp_);
@@ -478,6 +479,7 @@ Exit DosBox::Run(const std::vector<uint8_t>& file, const std::string& name, cons
         SetWord(psp, 0xFFFE, 0);
     }
     WriteRegs(r);
+    if (options_.ntvdm && vdm_host::Hooks().create) vdm_host::Hooks().create(psp);
     const uint16_t parent = currentPsp_;
     currentPsp_ = psp;
     Stop stop;

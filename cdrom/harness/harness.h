@@ -12,7 +12,8 @@
 //   0060:0000  the caller area of Int(): DS = ES = SS = 0060h, SP = 0400h
 //   0100:0000  the memory arena up to A000:0000, from which programs, their environment
 //              blocks and Alloc() take blocks
-// Only one DosBox may exist at a time (vdm_host is one DOS box); it resets vdm_host.
+// Only one DosBox may exist at a time (vdm_host is one DOS box); it resets vdm_host, which
+// must not be reset again while the DosBox lives.
 //
 // The fake DOS (INT 21h, served in the CPU's interrupt hook, never through the vector
 // table): 00h and INT 20h terminate; 02h, 09h and 40h (handles 1 and 2) write to Output();
@@ -29,8 +30,11 @@
 // and calls Driver::registerInit; DispatchCall (02h) checks the handle and calls
 // Driver::dispatch. Around each call the emulated registers are copied into
 // vdm_host::Regs() and AX, BX, CX, DX and the carry copied back; execution then goes on
-// after the 4 instruction bytes. In a plain DOS box (Options::PlainDos()) the bytes are the
-// invalid opcode they are on a PC, and a fault.
+// after the 4 instruction bytes. The hooks a driver installs with VDDInstallUserHook
+// (vdm_host::Hooks()) are called as NTVDM calls them: create when a program starts,
+// terminate (with its PSP) when it ends or stays resident; tests call block themselves.
+// In a plain DOS box (Options::PlainDos()) the bytes are the invalid opcode they are on a
+// PC, and a fault.
 //
 // Faults (invalid opcodes, unserved calls, unmapped memory, a program that runs too long)
 // throw Fault with the place and the reason.

@@ -174,4 +174,24 @@ TEST(Harness, DriverSeesTheEmulatedRegistersAndMemory) {
     EXPECT_EQ(box.ntvdmCalls.at(0).in.ds, box.ntvdmCalls.at(0).in.cs);
 }
 
+// The driver's user hooks run as NTVDM runs them: create and terminate per program.
+TEST(Harness, UserHooksSeeProgramsStartAndEnd) {
+    static std::vector<std::string> events;
+    events.clear();
+    Options options;
+    options.driver.registerInit = [] {
+        VDDInstallUserHook(
+            nullptr, [](uint16_t psp) { events.push_back("create " + std::to_string(psp)); },
+            [](uint16_t psp) { events.push_back("terminate " + std::to_string(psp)); }, nullptr, nullptr);
+        setCF(0);
+    };
+    DosBox box(options);
+    const auto first = box.Run(RegisterProgram("VDMCDROM.DLL", "VDDRegisterInit", "VDDDispatch"), "R.COM", "");
+    const auto second = box.Run(HELLO_COM);
+    const std::vector<std::string> want = {"terminate " + std::to_string(first.psp),
+                                           "create " + std::to_string(second.psp),
+                                           "terminate " + std::to_string(second.psp)};
+    EXPECT_EQ(events, want);
+}
+
 }  // namespace
