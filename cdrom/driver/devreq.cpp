@@ -116,6 +116,10 @@ const cdio::SUB_Q_CURRENT_POSITION& SubQ(const CdDrive& drive) {
     return *reinterpret_cast<const cdio::SUB_Q_CURRENT_POSITION*>(drive.subQ);
 }
 uint8_t SwapNibbles(uint8_t b) { return static_cast<uint8_t>(b << 4 | b >> 4); }
+// A TOC entry's address 0, minute, second, frame as Red Book bytes: frame, second, minute, 0.
+void PutTocAddress(uint8_t* out, const cdio::TRACK_DATA& entry) {
+    for (int i = 0; i < 4; ++i) out[i] = entry.Address[3 - i];
+}
 
 // READ CD of count sectors from lba into the caller's memory at segment:offset.
 uint16_t ReadCd(CdDrive& drive, int32_t lba, uint32_t count, uint16_t segment, uint16_t offset,
@@ -197,10 +201,7 @@ uint16_t DevIoctlInput(CdDrive& drive, DeviceRequest& request) {
         const auto& leadOut = TocEntry(drive, toc.LastTrack);
         block[1] = toc.FirstTrack;
         block[2] = toc.LastTrack;
-        block[3] = leadOut.Address[3];
-        block[4] = leadOut.Address[2];
-        block[5] = leadOut.Address[1];
-        block[6] = leadOut.Address[0];
+        PutTocAddress(block + 3, leadOut);
         return 0;
     }
     case 0x0B: {   // AudioTrackInfo
@@ -208,10 +209,7 @@ uint16_t DevIoctlInput(CdDrive& drive, DeviceRequest& request) {
         const uint8_t track = block[1];
         if (track < 1 || track > Toc(drive).LastTrack) return kGeneralFailure;
         const auto& entry = TocEntry(drive, track - 1u);
-        block[2] = entry.Address[3];
-        block[3] = entry.Address[2];
-        block[4] = entry.Address[1];
-        block[5] = entry.Address[0];
+        PutTocAddress(block + 2, entry);
         block[6] = SwapNibbles(entry.ControlAdr);
         return 0;
     }
