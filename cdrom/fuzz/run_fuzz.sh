@@ -1,13 +1,13 @@
 #!/bin/sh
 # Builds the volume fuzz target with clang and libFuzzer and runs it for a bounded time.
-# Usage: run_fuzz.sh WORK_DIR [SECONDS]
+# Usage: run_fuzz.sh WORK_DIR [SECONDS]   (VS_FUZZ_SECONDS, when set, wins)
 # Exit 77 (skipped) when clang++ with libFuzzer is not there. A crash leaves its input in
 # WORK_DIR/artifacts; keep it in cdrom/fuzz/regressions/, where the unit tests replay it.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$1
-seconds=${2:-60}
+seconds=${VS_FUZZ_SECONDS:-${2:-60}}
 clangxx=${CLANGXX:-clang++}
 
 if ! command -v "$clangxx" >/dev/null 2>&1; then
