@@ -96,6 +96,19 @@ TEST_F(MscdexTest, VolumeFileNamesComeFromTheCache) {
     EXPECT_EQ(Fake().Count(cdio_fake::kCallRead), reads);
 }
 
+TEST_F(MscdexTest, EndOfADosProcessDropsTheCachedDescriptor) {
+    Call({.ax = 0x1502, .cx = kE});
+    const int reads = Fake().Count(cdio_fake::kCallRead);
+    Call({.ax = 0x1502, .cx = kE});
+    EXPECT_EQ(Fake().Count(cdio_fake::kCallRead), reads);
+    vdm_host::Hooks().terminate(0x1234);
+    EXPECT_EQ(Fake().openHandles, 0);
+    Call({.ax = 0x1502, .cx = kE});
+    EXPECT_FALSE(Carry());
+    EXPECT_GT(Fake().Count(cdio_fake::kCallRead), reads) << "read again after the device was closed";
+    EXPECT_STREQ(reinterpret_cast<const char*>(Mem(kBufferSegment, 0)), "COPYR.TXT");
+}
+
 TEST_F(MscdexTest, VolumeFileNameErrors) {
     struct Case {
         const char* what;
