@@ -260,6 +260,31 @@ TEST_F(DirectoryEntry, ShiftJisPathComponents) {
     }
 }
 
+TEST_F(DirectoryEntry, PreferenceChoosesTheRootWalked) {
+    Volume v = Sample();
+    cdimage::Descriptor kanji = v.descriptors[0];
+    kanji.type = 2;
+    kanji.flags = 1;
+    kanji.escapes = "$+:";
+    v.descriptors.push_back(kanji);
+    auto image = cdimage::Build(v, &layout);
+    // The shift-Kanji descriptor's root is the folder DATA.
+    const uint32_t data = layout.extent.at("\\DATA");
+    std::memcpy(&image[17 * cdimage::kSector + 158], &data, 4);
+    Mount(image);
+    const uint32_t rootFile = layout.extent.at("\\FILE.DAT;1");
+    EXPECT_EQ(Le32(Get("\\FILE.DAT", false).out + 2), rootFile);
+
+    auto& r = vdm_host::Regs();
+    r.cx = kDrive, r.bx = 1, r.dx = 0x0201;   // set: supplementary, shift-Kanji
+    ASSERT_FALSE(volume_fixture::CallMscdex(0x0E));
+    EXPECT_EQ(Le32(Get("\\FILE.DAT", false).out + 2), rootFile);   // the cached descriptor still counts
+    CloseAllDrives();   // a DOS process ended: the next call reads the descriptor again
+    const Answer a = Get("\\FILE.DAT", false);
+    ASSERT_FALSE(a.carry);
+    EXPECT_EQ(Le32(a.out + 2), layout.extent.at("\\DATA\\FILE.DAT;1"));
+}
+
 TEST_F(DirectoryEntry, DriveErrors) {
     struct Case {
         uint16_t cx;
