@@ -66,16 +66,20 @@ bool Equal(std::string_view a, std::string_view b, bool ignoreCase) {
 DosBox::DosBox(Options options) : options_(std::move(options)) {
     if (live) throw Fault("only one DosBox may exist at a time");
     vdm_host::Reset();
-    auto& memory = vdm_host::Memory();
     Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "uc_open");
+    try {
+        uc_hook hook;
+        Check(uc_mem_map_ptr(uc_, 0, kMappedSize, UC_PROT_ALL, vdm_host::Memory().data()), "uc_mem_map_ptr");
+        Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), &pendingInt_, 1, 0),
+              "interrupt hook");
+        Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(HookInvalid),
+                          &pendingInvalid_, 1, 0),
+              "invalid-instruction hook");
+    } catch (...) {
+        uc_close(uc_);
+        throw;
+    }
     live = this;
-    Check(uc_mem_map_ptr(uc_, 0, kMappedSize, UC_PROT_ALL, memory.data()), "uc_mem_map_ptr");
-    uc_hook hook;
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), &pendingInt_, 1, 0),
-          "interrupt hook");
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(HookInvalid), &pendingInvalid_,
-                      1, 0),
-          "invalid-instruction hook");
 
     const uint8_t stubs[] = {
         0xC4, 0xC4, 0xFE, kHostInt2F, 0xCF, 0, 0, 0,   // 00h: the DOS's INT 2Fh handler, IRET
@@ -184,8 +188,9 @@ DosBox::Stop DosBox::Execute(uint16_t cs, uint16_t ip) {
             } else if (code[0] == 0xC4 && code[1] == 0xC4 && code[2] == 0x58 && options_.ntvdm) {
                 NtvdmService(code[3]);
             } else {
-                Throw("invalid opcode " + Hex(code[0], 2) + " " + Hex(code[1], 2) + " " + Hex(code[2], 2) + " " +
-                      Hex(code[3], 2));
+                std::string bytes;
+                for (int i = 0; i < 4; ++i) bytes += (i ? " " : "") + Hex(code[i], 2);
+                Throw("invalid opcode " + bytes);
             }
             r = ReadRegs();
             r.ip = static_cast<uint16_t>(r.ip + 4);
@@ -275,7 +280,8 @@ void DosBox::NtvdmService(uint8_t service) {
         }
     } else if (service == kDispatchCall) {
         ntvdmCalls.push_back(call);
-        if (!handles_.count(r.ax)) Throw("DispatchCall with handle " + Hex(r.ax, 4) + "h that RegisterModule never gave");
+        if (!handles_.count(r.ax))
+            Throw("DispatchCall with handle " + Hex(r.ax, 4) + "h that RegisterModule never gave");
         if (!options_.driver.dispatch) Throw("the driver has no dispatch entry");
         callDriver(options_.driver.dispatch);
     } else {
@@ -352,6 +358,8 @@ bool DosBox::ServeDos(uint8_t n) {
             setCarry(true, 6);   // invalid handle
             break;
         }
+        if ((uint32_t{r.ds} << 4) + r.dx + r.cx > vdm_host::kMemorySize)
+            Throw("INT 21h AH=40h: buffer past the end of memory");
         Write(std::string(reinterpret_cast<const char*>(Mem(r.ds, r.dx)), r.cx));
         r.ax = r.cx;
         setCarry(false);

@@ -90,7 +90,12 @@ struct Options {
     uint16_t trueVersion = kNtvdmTrueVersion;  // BX of INT 21h AX = 3306h
     Driver driver;
     std::function<void(std::string_view)> output;   // also gets what programs write
-    static Options PlainDos() { return {.ntvdm = false, .trueVersion = kPlainDosTrueVersion}; }
+    static Options PlainDos() {
+        Options o;
+        o.ntvdm = false;
+        o.trueVersion = kPlainDosTrueVersion;
+        return o;
+    }
 };
 
 struct Fault : std::runtime_error {

@@ -38,18 +38,20 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") return Usage(nullptr);
-        if ((arg == "--drive" || arg == "--exe") && i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+        if ((arg == "--drive" || arg == "--exe") && i + 1 >= argc)
+            return Usage(("missing value after " + arg).c_str());
         if (arg == "--exe") {
             exe = argv[++i];
         } else if (arg == "--drive") {
             const std::string spec = argv[++i];
-            const char letter = static_cast<char>(spec.empty() ? 0 : std::toupper(static_cast<unsigned char>(spec[0])));
+            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
             if (spec.size() < 3 || spec[1] != '=' || letter < 'A' || letter > 'Z')
                 return Usage(("bad drive \"" + spec + "\": expected L=image.iso").c_str());
             if (!std::filesystem::is_regular_file(spec.substr(2)))
                 return Usage(("no image file " + spec.substr(2)).c_str());
             for (const auto& d : drives)
-                if (d.first == letter) return Usage(("drive " + std::string(1, letter) + ": given twice").c_str());
+                if (d.first == letter)
+                    return Usage(("drive " + std::string(1, letter) + ": given twice").c_str());
             drives.emplace_back(letter, spec.substr(2));
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
             return Usage(("unknown option " + arg).c_str());
@@ -80,7 +82,8 @@ int main(int argc, char** argv) {
         DosBox box(options);
         const Exit tsr = box.Run(exe);
         if (!tsr.resident) {
-            std::fprintf(stderr, "vdmcdrom-run: %s did not stay resident (return code %u)\n", exe.c_str(), tsr.code);
+            std::fprintf(stderr, "vdmcdrom-run: %s did not stay resident (return code %u)\n", exe.c_str(),
+                         tsr.code);
             return kRunnerFailed;
         }
         return box.Run(program, tail).code;

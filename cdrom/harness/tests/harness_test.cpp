@@ -84,8 +84,8 @@ TEST(Harness, InterruptsGoThroughTheVectorTable) {
 
 // A .COM program that issues RegisterModule with three names and ends with AL = the
 // handle, or 80h | AX when the carry is set; `then` runs just before the exit.
-std::vector<uint8_t> RegisterProgram(const std::string& dll, const std::string& init, const std::string& dispatch,
-                                     std::initializer_list<uint8_t> then = {}) {
+std::vector<uint8_t> RegisterProgram(const std::string& dll, const std::string& init,
+                                     const std::string& dispatch, std::initializer_list<uint8_t> then = {}) {
     std::vector<uint8_t> p = {0xBE, 0, 0, 0xBF, 0, 0, 0xBB, 0, 0,   // mov si / di / bx, names
                               0xC4, 0xC4, 0x58, 0x00,               // RegisterModule
                               0x73, 0x02, 0x0C, 0x80};              // jnc +2; or al, 80h
@@ -154,7 +154,8 @@ TEST(Harness, PlainDosHasNoNtvdmCalls) {
     Options options = Options::PlainDos();
     options.driver = Driver{[] {}, [] {}};
     DosBox box(options);
-    ExpectFault(box, RegisterProgram("VDMCDROM.DLL", "VDDRegisterInit", "VDDDispatch"), "invalid opcode C4 C4 58 00");
+    ExpectFault(box, RegisterProgram("VDMCDROM.DLL", "VDDRegisterInit", "VDDDispatch"),
+                "invalid opcode C4 C4 58 00");
 }
 
 TEST(Harness, DriverSeesTheEmulatedRegistersAndMemory) {
@@ -168,7 +169,8 @@ TEST(Harness, DriverSeesTheEmulatedRegistersAndMemory) {
         setCF(0);
     };
     DosBox box(options);
-    const auto program = RegisterProgram("VDMCDROM.DLL", "VDDRegisterInit", "VDDDispatch", {0x88, 0xF8});  // mov al, bh
+    const auto program =
+        RegisterProgram("VDMCDROM.DLL", "VDDRegisterInit", "VDDDispatch", {0x88, 0xF8});   // mov al, bh
     EXPECT_EQ(box.Run(program, "R.COM", "").code, 0xB0);
     EXPECT_EQ(seen, 'V');
     EXPECT_EQ(box.ntvdmCalls.at(0).in.ds, box.ntvdmCalls.at(0).in.cs);

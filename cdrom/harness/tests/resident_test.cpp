@@ -16,6 +16,7 @@ using vdmcdrom_harness::DosBox;
 using vdmcdrom_harness::Exit;
 using vdmcdrom_harness::Options;
 using vdmcdrom_harness::Registers;
+using Words = std::initializer_list<uint16_t>;
 
 constexpr uint16_t kCarry = 0x0001;
 constexpr uint16_t kFlagsMask = 0x0ED5;   // CF PF AF ZF SF IF DF OF
@@ -182,7 +183,7 @@ TEST_F(Resident, InstallationCheckWithDadaPushedAnswersByItself) {
 
 TEST_F(Resident, InstallationCheckWithoutDadaIsChained) {
     Boot();
-    for (uint16_t pushed : {0x0000, 0x1234, 0xADAD, 0xDADB}) {
+    for (const uint16_t pushed : Words{0x0000, 0x1234, 0xADAD, 0xDADB}) {
         const Registers in = CallerWith(*box, 0x1100);
         const Registers out = box->Int(0x2F, in, {pushed});
         EXPECT_EQ(box->Word(out.ss, out.sp), pushed);
@@ -197,7 +198,7 @@ TEST_F(Resident, InstallationCheckWithoutDadaIsChained) {
 TEST_F(Resident, OtherCallsReachThePreviousHandlerUnchanged) {
     Boot();
     box->answerInt2F = [](Registers& r) { r.dx = 0xBEEF; };   // the previous handler answers
-    for (uint16_t ax : {0x1511, 0x1520, 0x15FF, 0x1101, 0x1200, 0x1600, 0x1400, 0xAE00}) {
+    for (const uint16_t ax : Words{0x1511, 0x1520, 0x15FF, 0x1101, 0x1200, 0x1600, 0x1400, 0xAE00}) {
         SCOPED_TRACE(testing::Message() << "AX " << std::hex << ax);
         box->baseInt2FCalls.clear();
         const Registers in = CallerWith(*box, ax);
@@ -253,7 +254,7 @@ TEST_F(Resident, FirstMscdexCallRegistersTheDriverThenForwards) {
     // The answer: the driver's registers and its carry (clear), the caller's SP.
     Registers want = in;
     want.bx = 1, want.cx = 4;
-    want.flags = in.flags & ~kCarry;
+    want.flags = static_cast<uint16_t>(in.flags & ~kCarry);
     EXPECT_EQ(Diff(want, out), "");
 }
 
@@ -286,7 +287,7 @@ TEST_F(Resident, RegistrationIsTriedOnceWhenItSucceeds) {
     box->Int(0x2F, CallerWith(*box, 0x1100), {0xDADA});
     box->Int(0x2F, CallerWith(*box, 0x1511));
     EXPECT_TRUE(box->ntvdmCalls.empty()) << "only AL 00h-10h loads the driver";
-    for (uint16_t ax : {0x1510, 0x1500, 0x150C, 0x1500}) box->Int(0x2F, CallerWith(*box, ax));
+    for (const uint16_t ax : Words{0x1510, 0x1500, 0x150C, 0x1500}) box->Int(0x2F, CallerWith(*box, ax));
     EXPECT_EQ(RegisterModuleCalls(), 1);
     EXPECT_EQ(fake.registrations, 1);
     EXPECT_EQ(fake.dispatches.size(), 4u);
