@@ -61,7 +61,12 @@ struct CdDrive {
     uint32_t rootSize;
 };
 
-static_assert(offsetof(CdDrive, lastError) % 4 == 0 && offsetof(CdDrive, isIso) % 4 == 0);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// The record's layout in the 32-bit driver.
+static_assert(offsetof(CdDrive, lastError) == 20 && offsetof(CdDrive, subQ) == 36 &&
+              offsetof(CdDrive, toc) == 52 && offsetof(CdDrive, isIso) == 856 &&
+              offsetof(CdDrive, rootExtent) == 976 && sizeof(CdDrive) == 984);
+#endif
 
 // Driver-wide state, one set per DOS box.
 extern void* moduleHandle;   // the DLL's own module, set at process attach
