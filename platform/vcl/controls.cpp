@@ -189,6 +189,22 @@ void TWinControl::SetFocus() {
     vclimpl::FocusChanged(this);
 }
 
+void TWinControl::FocusArrived() {
+    TForm* f = ParentForm();
+    if (!f || f == this || f->ActiveControl() == this) return;
+    TWinControl* old = f->ActiveControl();
+    f->SetActiveControlDirect(this);
+    if (old) old->DoExit();
+    DoEnter();
+}
+
+void TWinControl::FocusLeft() {
+    TForm* f = ParentForm();
+    if (!f || f->ActiveControl() != this) return;
+    f->SetActiveControlDirect(nullptr);
+    DoExit();
+}
+
 void TWinControl::DoEnter() {
     if (OnEnter) OnEnter(this);
 }

@@ -112,6 +112,11 @@ public:
     bool Focused() const;
     bool CanFocus() const;
 
+    // The control's window gained or lost the keyboard focus (reported by the Windows
+    // implementation): the exit and enter rules run as with SetFocus.
+    void FocusArrived();
+    void FocusLeft();
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     virtual void DoEnter();
