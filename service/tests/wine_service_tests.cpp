@@ -166,29 +166,31 @@ DWORD_PTR SystemMask() {
 }
 
 // The message box a process shows: a dialog-class top-level window of that process.
+struct BoxSearch {
+    DWORD pid;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchBox(HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<BoxSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[64] = "", text[256] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, text, sizeof text);
+    if (pid == s->pid && std::string(cls) == "#32770" && std::string(text) == s->caption) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindBox(DWORD processId, const char* caption) {
-    struct Search {
-        DWORD pid;
-        const char* caption;
-        HWND found;
-    } search = {processId, caption, nullptr};
+    BoxSearch search = {processId, caption, nullptr};
     WaitFor(
         [&] {
-            EnumWindows(
-                [](HWND w, LPARAM p) -> BOOL {
-                    auto* s = reinterpret_cast<Search*>(p);
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    char cls[64] = "", text[256] = "";
-                    GetClassNameA(w, cls, sizeof cls);
-                    GetWindowTextA(w, text, sizeof text);
-                    if (pid == s->pid && std::string(cls) == "#32770" && std::string(text) == s->caption) {
-                        s->found = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
+            EnumWindows(&MatchBox, reinterpret_cast<LPARAM>(&search));
             return search.found != nullptr;
         },
         20000);
