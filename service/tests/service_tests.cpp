@@ -163,10 +163,10 @@ TEST_F(ServiceProgram, InstallFailuresShowTheErrorBoxAlsoWhenSilent) {
     } cases[] = {
         {"service exists", [] { svc_host::AddService(Existing()); },
          "System Error.  Code: 1073.\r\nThe specified service already exists.", true},
-        {"creation denied", [] { svc_host::FailCreateService(5); }, "System Error.  Code: 5.\r\nAccess is denied.",
+        {"creation denied", [] { svc_host::Fail(svc_host::Failure::CreateService, 5); }, "System Error.  Code: 5.\r\nAccess is denied.",
          false},
         // The after-install handler fails: the service it was run for is deleted again.
-        {"description not written", [] { svc_host::FailRegistryWrites(true); }, "Failed to set data for 'Description'",
+        {"description not written", [] { svc_host::Fail(svc_host::Failure::RegistryWrite, 5); }, "Failed to set data for 'Description'",
          false},
     };
     for (const Case& c : cases) {
@@ -198,7 +198,7 @@ TEST_F(ServiceProgram, ManagerThatCannotBeOpenedEndsTheProgramWithApplicationErr
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
         svc_host::Reset();
         svc_host::AddService({"Other", "Other", 0x10, 2, 1, "x", "LocalSystem"});
-        svc_host::FailOpenManager(5);
+        svc_host::Fail(svc_host::Failure::OpenManager, 5);
         EXPECT_EQ(RunProgram(args), 1);
         EXPECT_EQ(Boxes(), (std::vector<Box>{{"System Error.  Code: 5.\r\nAccess is denied.", "Application Error", "error"}}));
         EXPECT_FALSE(svc_host::FindService("VsdsHelper"));
@@ -228,7 +228,7 @@ TEST_F(ServiceProgram, UninstallFailuresShowTheErrorBoxAlsoWhenSilent) {
     // The deletion is refused: the service stays.
     svc_host::Reset();
     svc_host::AddService(Existing());
-    svc_host::FailDeleteService(5);
+    svc_host::Fail(svc_host::Failure::DeleteService, 5);
     EXPECT_EQ(RunProgram({"-uninstall"}), 0);
     EXPECT_EQ(Boxes(), (std::vector<Box>{{UninstallError("System Error.  Code: 5.\r\nAccess is denied."), "Error", "error"}}));
     EXPECT_TRUE(svc_host::FindService("VsdsHelper"));
@@ -303,7 +303,7 @@ TEST_F(ServiceRun, PendingReportsCountTheirCheckPoint) {
 }
 
 TEST_F(ServiceRun, FailedHandlerRegistrationIsLoggedUnderTheServiceName) {
-    svc_host::FailRegisterHandler(5);
+    svc_host::Fail(svc_host::Failure::RegisterHandler, 5);
     Start();
     EXPECT_EQ(svc_host::WaitForProgramEnd(), 0);
     EXPECT_TRUE(svc_host::Reports().empty());

@@ -52,13 +52,10 @@ void Reset();
 void SetCommandLine(const std::vector<std::string>& args);
 void SetProgramPath(const std::string& path);
 
-// Scripted failures, with the system error code they report (0: none).
-void FailOpenManager(unsigned long code);
-void FailCreateService(unsigned long code);
-void FailDeleteService(unsigned long code);
-void FailRegisterHandler(unsigned long code);
+// Scripted failures: the call fails with the system error `code` (0: it works again).
+enum class Failure { OpenManager, CreateService, DeleteService, RegisterHandler, RegistryWrite };
+void Fail(Failure call, unsigned long code);
 void SetCreateMakesKey(bool makesKey);     // false: the manager makes no registry key
-void FailRegistryWrites(bool fail);
 
 // The manager's database and the registry (root "HKLM" or "HKCU" + "\" + path, case ignored).
 void AddService(const ServiceRecord& record);

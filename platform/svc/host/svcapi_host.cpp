@@ -44,8 +44,8 @@ struct Machine {
     std::map<std::string, svc_host::ServiceRecord> services;             // by upper-cased name
     std::map<std::string, std::map<std::string, svc_host::RegValue>> keys;   // by KeyId, values by upper-cased name
     std::map<HandleRec*, std::unique_ptr<HandleRec>> handles;
-    unsigned long failManager = 0, failCreate = 0, failDelete = 0, failRegister = 0;
-    bool createMakesKey = true, failRegistryWrites = false;
+    unsigned long failManager = 0, failCreate = 0, failDelete = 0, failRegister = 0, failRegistryWrite = 0;
+    bool createMakesKey = true;
 
     // program
     std::vector<std::string> args;
@@ -101,9 +101,8 @@ struct Machine {
         keys.clear();
         keys[KeyId(kServicesKey)];
         handles.clear();
-        failManager = failCreate = failDelete = failRegister = 0;
+        failManager = failCreate = failDelete = failRegister = failRegistryWrite = 0;
         createMakesKey = true;
-        failRegistryWrites = false;
         args.clear();
         programPath = "C:\\VALTSEEK\\VSDSSVCS.EXE";
         boxes.clear();
@@ -169,34 +168,20 @@ void SetProgramPath(const std::string& path) {
     M().programPath = path;
 }
 
-void FailOpenManager(unsigned long code) {
-    std::lock_guard<std::mutex> lock(M().m);
-    M().failManager = code;
-}
-
-void FailCreateService(unsigned long code) {
-    std::lock_guard<std::mutex> lock(M().m);
-    M().failCreate = code;
-}
-
-void FailDeleteService(unsigned long code) {
-    std::lock_guard<std::mutex> lock(M().m);
-    M().failDelete = code;
-}
-
-void FailRegisterHandler(unsigned long code) {
-    std::lock_guard<std::mutex> lock(M().m);
-    M().failRegister = code;
+void Fail(Failure call, unsigned long code) {
+    Machine& m = M();
+    std::lock_guard<std::mutex> lock(m.m);
+    unsigned long* slot = call == Failure::OpenManager     ? &m.failManager
+                          : call == Failure::CreateService ? &m.failCreate
+                          : call == Failure::DeleteService ? &m.failDelete
+                          : call == Failure::RegisterHandler ? &m.failRegister
+                                                             : &m.failRegistryWrite;
+    *slot = code;
 }
 
 void SetCreateMakesKey(bool makesKey) {
     std::lock_guard<std::mutex> lock(M().m);
     M().createMakesKey = makesKey;
-}
-
-void FailRegistryWrites(bool fail) {
-    std::lock_guard<std::mutex> lock(M().m);
-    M().failRegistryWrites = fail;
 }
 
 void AddService(const ServiceRecord& record) {
@@ -539,7 +524,7 @@ bool SetStringValue(Handle key, const std::string& name, const std::string& valu
     std::lock_guard<std::mutex> lock(m.m);
     HandleRec* h = m.Find(key, Kind::Key);
     if (!h) return Fail(6, false);
-    if (m.failRegistryWrites) return Fail(5, false);
+    if (m.failRegistryWrite) return Fail(m.failRegistryWrite, false);
     auto k = m.keys.find(h->name);
     if (k == m.keys.end()) return Fail(1018, false);   // the key was deleted
     k->second[Upper(name)] = {svc_host::RegSz, value, 0};
