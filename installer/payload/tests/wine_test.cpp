@@ -122,6 +122,32 @@ TEST_F(Wine, FileCopyOfAMultiBlockFileIsIdentical) {
     EXPECT_TRUE(ReadFile(named) == bytes);
 }
 
+// Without the makers' files the set-up program is a stand-in that records its start.
+TEST_F(Wine, StandInOfTheSetUpProgramRecordsItsStart) {
+    auto payloads = Payloads();
+    for (const char* name : {"DGVOODOOSETUP_131_EXE", "DGVOODOOSETUP_140_EXE"}) {
+        SCOPED_TRACE(name);
+        const std::string& source = payloads[name];
+        if (source.find("\\files\\") == std::string::npos) continue;   // the maker's own program
+        std::string exe = dir_ + "\\dgVoodooSetup.exe";
+        ASSERT_TRUE(ExtractRcData(exe, name, &fileBar_, &totalBar_, &label_));
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::string line = "\"" + exe + "\" /test";
+        ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   dir_.c_str(), &si, &pi));
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(ReadFile(exe + ".started"), "folder=" + dir_ + "\r\ncommand=" + line + "\r\n");
+        DeleteFileA((exe + ".started").c_str());
+    }
+}
+
 struct LinkCase { const char* name; const char* path; const char* icon; int iconIndex; };
 
 TEST_F(Wine, ShellLinksLoadThroughTheShell) {
@@ -191,14 +217,15 @@ TEST_F(Wine, IniFileReadBackWithThePrivateProfileCalls) {
     EXPECT_EQ(Section(file, "VS1"), "");
     EXPECT_EQ(Section(file, "VSLD"), "UseGlidos=True|");
 
-    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    // A folder that does not exist cannot take the file. (A read-only file is no test here:
+    // the tests run as root, whom the host lets write it.)
+    std::string nowhere = dir_ + "\\missing\\VSDS.DAT";
     try {
-        TIniFile(file).WriteString("VS1", "UseGlidos", "True");
-        ADD_FAILURE() << "a read-only file was written";
+        TIniFile(nowhere).WriteString("VS1", "UseGlidos", "True");
+        ADD_FAILURE() << "a file in a missing folder was written";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + nowhere);
     }
-    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
