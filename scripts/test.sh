@@ -20,6 +20,7 @@ step "i686 cross build of the deliverables"
 vs_configure build/win32 toolchain-mingw-i686.cmake
 vs_build build/win32
 python3 scripts/check-pe.py build/win32 || fail=1
+python3 installer/payload/check-payloads.py build/win32/installer/VS1SETUP.exe build/win32/installer/payload/payloads.tsv installer/payload/catalogue.tsv --all || fail=1
 
 vs_choose_wine_path
 if [ "$VS_WINE_ARCH" = win64 ]; then
