@@ -259,6 +259,15 @@ TEST_F(ServiceUnderWine, InstallSilentRegistersTheServiceAndUninstallSilentRemov
                      "corruptions."}));
     EXPECT_EQ(v["ObjectName"].second, "LocalSystem");
     EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));
+    // The stored data is the text with its terminating zero byte.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\VsdsHelper", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Description", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(size, v["Description"].second.size() + 1);
 
     ASSERT_EQ(RunProgram("-uninstall -silent").exitCode, 0u);
     EXPECT_EQ(ServiceState(), 0u);
