@@ -5,8 +5,7 @@
   genpayload.py standin CATALOGUE OUTDIR NAME.. stand-ins of the listed sizes
   genpayload.py pad PROGRAM OUTFILE SIZE        a built program padded with zeros to SIZE
 
-Each file is written as OUTDIR/<payload name>. A file is rewritten only when its bytes
-change, so the resource script is not rebuilt for nothing.
+Each file is written as OUTDIR/<payload name>.
 """
 import os
 import struct
@@ -296,13 +295,7 @@ def own_payload(name):
     raise KeyError("no table holds the payload " + name)
 
 
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    except OSError:
-        pass
+def write(path, data):
     tmp = path + ".tmp"
     with open(tmp, "wb") as f:
         f.write(data)
@@ -323,7 +316,7 @@ def main(argv):
             if row["origin"] == "own":
                 data = own_payload(row["name"])
                 check_size(row, data)
-                write_if_changed(os.path.join(out, row["name"]), data)
+                write(os.path.join(out, row["name"]), data)
         return 0
     if len(argv) >= 3 and argv[0] == "standin":
         rows = {r["name"]: r for r in read_catalogue(argv[1])}
@@ -333,7 +326,7 @@ def main(argv):
             row = rows[name]
             data = icon_48x48x8() if row["origin"] == "picture" else filler(name, row["bytes"])
             check_size(row, data)
-            write_if_changed(os.path.join(out, name), data)
+            write(os.path.join(out, name), data)
         return 0
     if len(argv) == 4 and argv[0] == "pad":
         with open(argv[1], "rb") as f:
@@ -342,7 +335,7 @@ def main(argv):
         if len(data) > size:
             raise SystemExit("genpayload: %s is %d bytes, more than the %d of its payload"
                              % (argv[1], len(data), size))
-        write_if_changed(argv[2], data + b"\0" * (size - len(data)))
+        write(argv[2], data + b"\0" * (size - len(data)))
         return 0
     sys.stderr.write(__doc__)
     return 2

@@ -97,27 +97,33 @@ TFileStream::~TFileStream() {
     delete File(handle_);
 }
 
+namespace {
+
+// One read or write through op, refused once a failure set for the file is due.
+template <class Op>
+int32_t Transfer(int64_t failAfter, int64_t& moved, int32_t count, Op op) {
+    if (failAfter >= 0 && moved + count > failAfter) return -1;
+    ssize_t n = op();
+    if (n < 0) return -1;
+    moved += n;
+    return int32_t(n);
+}
+
+}  // namespace
+
 int32_t TFileStream::Read(void* buffer, int32_t count) {
     if (ReadHook()) ReadHook()(fileName_);
     OpenFile* f = File(handle_);
-    if (const Failure* fail = FailureOf(f->hostPath); fail && fail->readAfter >= 0 &&
-        f->read + count > fail->readAfter)
-        return -1;
-    ssize_t n = ::read(f->fd, buffer, size_t(count));
-    if (n < 0) return -1;
-    f->read += n;
-    return int32_t(n);
+    const Failure* fail = FailureOf(f->hostPath);
+    return Transfer(fail ? fail->readAfter : -1, f->read, count,
+                    [&] { return ::read(f->fd, buffer, size_t(count)); });
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     OpenFile* f = File(handle_);
-    if (const Failure* fail = FailureOf(f->hostPath); fail && fail->writeAfter >= 0 &&
-        f->written + count > fail->writeAfter)
-        return -1;
-    ssize_t n = ::write(f->fd, buffer, size_t(count));
-    if (n < 0) return -1;
-    f->written += n;
-    return int32_t(n);
+    const Failure* fail = FailureOf(f->hostPath);
+    return Transfer(fail ? fail->writeAfter : -1, f->written, count,
+                    [&] { return ::write(f->fd, buffer, size_t(count)); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
