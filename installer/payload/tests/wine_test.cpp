@@ -12,8 +12,10 @@
 #include <map>
 #include <sstream>
 
+#include "untMain.h"
 #include "untUtilsFiles.h"
 #include "vcl/controls.h"
+#include "vcl/forms.h"
 #include "vcl/inifiles.h"
 
 namespace {
@@ -226,6 +228,42 @@ TEST_F(Wine, IniFileReadBackWithThePrivateProfileCalls) {
     } catch (const EIniFileException& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + nowhere);
     }
+}
+
+// The wizard's own record methods on C:\VALTSEEK\VSDS.DAT, read back by the platform.
+TEST_F(Wine, RecordReadBackWithThePrivateProfileCalls) {
+    bool made = CreateDirectoryA("C:\\VALTSEEK", nullptr) != 0;
+    const char* record = "C:\\VALTSEEK\\VSDS.DAT";
+    const char* profile = "C:\\VALTSEEK\\vs-wine-test.vlp";
+    DeleteFileA(record);
+    Application->CreateForm(frmMain);
+    frmMain->EraseSection();
+    frmMain->ResetSettings();
+    frmMain->WriteSettings("VSDSVersion", "1.0.6.92");
+    frmMain->WriteSettingsBool("UseGlidos", true);
+    frmMain->WriteSettings("GlidosFolder", "");
+    ASSERT_TRUE(ExtractRcData(profile, "VALT_VLP", &fileBar_, &totalBar_, &label_));
+    frmMain->UpdateIdlePrio(profile);
+
+    EXPECT_EQ(Section(record, "VS1"),
+              "VSDSVersion=1.0.6.92|OpticalDevice=Not configured|UseGlidos=True|"
+              "GlidosFolder=Not configured|UseDgVoodoo=Not configured|DgVoodooVersion=Not configured|"
+              "DgVoodooVDDMode=Not configured|UseVDMSound=Not configured|VDMSoundVersion=Not configured|"
+              "VDMSoundFolder=Not configured|VDMSoundType=Not configured|VDMSoundIRQ=Not configured|"
+              "SetAffinity=Not configured|DesktopShortcut=Not configured|PifShortcut=Not configured|"
+              "IdlePriority=50|");
+    EXPECT_EQ(Section(profile, "winnt.scheduling"), "detectIdle=yes|idlePrio=50|compatHWEmu=yes|");
+    char value[64];
+    GetPrivateProfileStringA("winnt.dos", "autoexec", "", value, sizeof value, profile);
+    EXPECT_STREQ(value, "c:\\valtseek\\vdmcdrom.exe");
+
+    frmMain->EraseSection();
+    EXPECT_EQ(Section(record, "VS1"), "");
+    Application->DestroyForms();   // frees the form and forgets the main form
+    frmMain = nullptr;
+    DeleteFileA(record);
+    DeleteFileA(profile);
+    if (made) RemoveDirectoryA("C:\\VALTSEEK");
 }
 
 }  // namespace
