@@ -47,14 +47,11 @@ STATUS_BUSY     equ 0200h
 MAX_POLLS       equ 1000
 
 main:
-        mov si, TAIL_TEXT
-        call parse_drive
+        call parse_drive_mode
         jc usage
         mov [drive], al
-        call parse_word
-        jc usage
-        mov [mode], al
-        cmp al, 't'
+        mov [mode], ah
+        cmp ah, 't'
         je .end
         call parse_number
         jc usage

@@ -36,7 +36,8 @@ class Runner:
         return path
 
     def run(self, program, args, drives=(), extra=()):
-        """Runs a program with drives [(letter, image name)]; gives (status, stdout bytes)."""
+        """Runs a program with drives [(letter, image name)]; gives what it wrote. The test
+        programs end with 0 on every command line given here; any other status fails."""
         command = [self.run_path]
         for letter, name in drives:
             command += ["--drive", f"{letter}={self.image(name)}"]
@@ -45,7 +46,10 @@ class Runner:
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         if done.stderr:
             sys.stderr.write(done.stderr.decode("latin-1"))
-        return done.returncode, done.stdout
+        if done.returncode != 0:
+            self.failures += 1
+            print(f"FAIL  {program} {[os.fsencode(a) for a in args]}: exit status {done.returncode}")
+        return done.stdout
 
     def expect(self, case, got, want):
         """Compares two outputs (bytes, or lists of lines) line by line."""
@@ -63,8 +67,11 @@ class Runner:
                 print(f"      line {i + 1}:\n        got      {g!r}\n        expected {w!r}")
 
     def check(self, case, condition, detail=""):
-        print(f"{'ok   ' if condition else 'FAIL '} {case}{': ' + detail if detail and not condition else ''}")
-        self.failures += 0 if condition else 1
+        if condition:
+            print(f"ok    {case}")
+        else:
+            self.failures += 1
+            print(f"FAIL  {case}{': ' + detail if detail else ''}")
 
 
 def lines(*items):
@@ -175,7 +182,8 @@ def entry_line(volume, record):
     return (b"ax=%04X xattr=%02X extent=%08X blocksize=%04X size=%08X date=%s flags=%02X unit=%02X "
             b"gap=%02X seq=%04X namelen=%02X name=%s version=%04X sulen=%02X su=%s"
             % (1 if volume.fmt == "iso" else 0, record[1], int.from_bytes(record[2:6], "little"),
-               volume.block_size, int.from_bytes(record[10:14], "little"), record[18:25].hex().upper().encode(),
+               volume.block_size, int.from_bytes(record[10:14], "little"),
+               record[18:25].hex().upper().encode(),
                volume.flags(record), record[26], record[27], int.from_bytes(record[28:30], "little"),
                len(name), name.split(b"\0")[0], number, len(su), su.hex().upper().encode()))
 
@@ -216,8 +224,8 @@ def drives(r):
          lines("count=0000 cx=1234", "letters= error=150D", "units= error=1501", "check=", "version=0000")),
     ]
     for case, given, want in cases:
-        status, out = r.run("CDLIST.COM", [], given)
-        r.expect(f"CDLIST {case} (status {status})", out, want)
+        out = r.run("CDLIST.COM", [], given)
+        r.expect(f"CDLIST {case}", out, want)
 
 
 def volnames(r):
@@ -241,7 +249,7 @@ def volnames(r):
          [b"copyright= error=000F", b"abstract= error=000F", b"biblio= error=000F"]),
     ]
     for case, image, args, want in cases:
-        status, out = r.run("VOLNAMES.COM", args, [("E", image)])
+        out = r.run("VOLNAMES.COM", args, [("E", image)])
         r.expect(f"VOLNAMES {case}", out, want + [b""])
 
 
@@ -255,6 +263,8 @@ def direntry(r):
         ("sample.iso", b"\\DATA\\SUB\\DEEP.BIN"),
         ("sample.iso", b"\\DATA\\.."),
         ("sample.iso", b"\\MANY\\F099.TXT"),        # far into a folder of several sectors
+        ("sample.iso", b"\\LONGFILENAME.TXT"),
+        ("sample.iso", b"\\DATA\\LONGDIRECTORYNAME\\INNER.TXT"),
         ("sample.iso", b"\\NOEXT"),
         ("sample.iso", b""),                        # the root's own entry
         ("highsierra.iso", b"\\DATA\\SUB\\DEEP.BIN"),
@@ -265,23 +275,27 @@ def direntry(r):
         disc = Disc(r.image(image))
         volume = disc.volume()
         record = lookup(disc, volume, path)
-        _, out = r.run("DIRENTRY.COM", [b"E:", b"c"] + ([path] if path else []), [("E", image)])
+        out = r.run("DIRENTRY.COM", [b"E:", b"c"] + ([path] if path else []), [("E", image)])
         r.expect(f"DIRENTRY copy {image} {path!r}", out, lines(entry_line(volume, record)))
-        _, out = r.run("DIRENTRY.COM", [b"E:", b"r"] + ([path] if path else []), [("E", image)])
+        out = r.run("DIRENTRY.COM", [b"E:", b"r"] + ([path] if path else []), [("E", image)])
         r.expect(f"DIRENTRY raw {image} {path!r}", out,
                  lines(b"ax=%04X raw=" % (volume.fmt == "iso") + record.hex().upper().encode()))
 
-    # A name longer than 8.3 is found by its first eleven characters, as DOS sees it.
+    # Names compared in their 8.3 form: a long name by its first eleven characters, and "?"
+    # matching any character.
     disc = Disc(r.image("sample.iso"))
-    want = entry_line(disc.volume(), lookup(disc, disc.volume(), b"\\LONGFILENAME.TXT"))
-    _, out = r.run("DIRENTRY.COM", ["E:", "c", "\\LONGFILENAM"], [("E", "sample.iso")])
-    r.expect("DIRENTRY long name by its 8.3 form", out, lines(want))
+    for asked, path in [(b"\\LONGFILENAM", b"\\LONGFILENAME.TXT"),
+                        (b"\\DATA\\F???.DAT", b"\\DATA\\FILE.DAT")]:
+        want = entry_line(disc.volume(), lookup(disc, disc.volume(), path))
+        out = r.run("DIRENTRY.COM", [b"E:", b"c", asked], [("E", "sample.iso")])
+        r.expect(f"DIRENTRY {asked!r} finds {path!r}", out, lines(want))
 
-    not_found = [b"\\", b"\\DATA\\", b"\\NOSUCH.TXT", b"\\README.TXT\\X", b"\\*.TXT", b"DATA", b"\\DATA\\\\FILE.DAT"]
+    not_found = [b"\\", b"\\DATA\\", b"\\NOSUCH.TXT", b"\\README.TXT\\X", b"\\*.TXT", b"DATA",
+                 b"\\DATA\\\\FILE.DAT"]
     for path in not_found:
-        _, out = r.run("DIRENTRY.COM", [b"E:", b"c", path], [("E", "sample.iso")])
+        out = r.run("DIRENTRY.COM", [b"E:", b"c", path], [("E", "sample.iso")])
         r.expect(f"DIRENTRY {path!r} not found", out, lines("ax= error=0002"))
-    _, out = r.run("DIRENTRY.COM", ["F:", "c", "\\README.TXT"], [("E", "sample.iso")])
+    out = r.run("DIRENTRY.COM", ["F:", "c", "\\README.TXT"], [("E", "sample.iso")])
     r.expect("DIRENTRY not a CD-ROM drive", out, lines("ax= error=000F"))
 
 
@@ -290,7 +304,7 @@ def sectors(r):
     disc = Disc(r.image("sample.iso"))
     total = len(disc.data) // SECTOR
     for first, count in [(16, 1), (18, 3), (total - 40, 40), (total - 1, 1)]:
-        status, out = r.run("READSECT.COM", ["E:", "s", str(first), str(count)], [("E", "sample.iso")])
+        out = r.run("READSECT.COM", ["E:", "s", str(first), str(count)], [("E", "sample.iso")])
         head, data = read_dump(out)
         r.check(f"READSECT {count} sectors from {first}: ax", head == b"ax=0000", repr(head))
         verdict = compare(data, disc.data[first * SECTOR:(first + count) * SECTOR])
@@ -301,7 +315,7 @@ def sectors(r):
                                   ("not a CD-ROM drive", ["F:", "s", "16", "1"], b"ax= error=000F"),
                                   ("past the end", ["E:", "s", str(total), "1"], b"ax= error=0015"),
                                   ("far past the end", ["E:", "s", "4294967295", "1"], b"ax= error=0015")]:
-        _, out = r.run("READSECT.COM", args, [("E", "sample.iso")])
+        out = r.run("READSECT.COM", args, [("E", "sample.iso")])
         head, data = read_dump(out)
         r.check(f"READSECT {case}: {head.decode()}", head == head_want and data == b"\xFF" * len(data),
                 f"expected {head_want.decode()} and the buffer untouched")
@@ -311,7 +325,7 @@ def sectors(r):
         disc = Disc(r.image(image))
         kinds = [kind for _, kind, _ in disc.descriptors()]
         for index in range(len(kinds) + 1):
-            _, out = r.run("READSECT.COM", ["E:", "v", str(index)], [("E", image)])
+            out = r.run("READSECT.COM", ["E:", "v", str(index)], [("E", image)])
             head, data = read_dump(out)
             if index < len(kinds):
                 want = b"ax=%04X" % {1: 1, 0xFF: 0xFF}.get(kinds[index], 0)
@@ -344,7 +358,7 @@ def audio(r):
     toc = ["--toc", "E=d0,a2000,a5000,9000", "--clock-step", "1000"]
     drive = [("E", "sample.iso")]
 
-    _, out = r.run("AUDIO.COM", ["E:", "t"], drive, toc)
+    out = r.run("AUDIO.COM", ["E:", "t"], drive, toc)
     r.expect("AUDIO table of contents", out, lines(
         "volsize status=0100 sectors=%08X" % 9000,
         f"disc status=0100 first=01 last=03 leadout={msf(9000)}",
@@ -358,7 +372,7 @@ def audio(r):
     def q(status, k):
         return (f"qchannel status={status} ctladr=01 track=02 index=01 "
                 f"rel={duration(at(k) - track)} abs={msf(at(k))}")
-    _, out = r.run("AUDIO.COM", ["E:", "p", str(start), str(count)], drive, toc)
+    out = r.run("AUDIO.COM", ["E:", "p", str(start), str(count)], drive, toc)
     r.expect("AUDIO play, pause, resume, stop", out, lines(
         "play status=0300",
         f"info status=0300 paused=0000 start={msf(start)} end={msf(start + count)}",
@@ -374,7 +388,7 @@ def audio(r):
         "resume status=810C"))                      # nothing paused to resume
 
     # 160 frames of track 3 end between the second (150) and the third (225) request.
-    _, out = r.run("AUDIO.COM", ["E:", "w", "5000", "160"], drive, toc)
+    out = r.run("AUDIO.COM", ["E:", "w", "5000", "160"], drive, toc)
     r.expect("AUDIO play to the end", out, lines(
         "play status=0300", "wait polls=0003",
         "info status=0100 paused=0000 start=00:00:00 end=00:00:00",
@@ -382,12 +396,12 @@ def audio(r):
 
     # Without a scripted disc: one data track over the whole image, and a clock that stands.
     total = len(Disc(r.image("sample.iso")).data) // SECTOR
-    _, out = r.run("AUDIO.COM", ["E:", "t"], drive)
+    out = r.run("AUDIO.COM", ["E:", "t"], drive)
     r.expect("AUDIO default table of contents", out, lines(
         "volsize status=0100 sectors=%08X" % total,
         f"disc status=0100 first=01 last=01 leadout={msf(total)}",
         f"track=01 status=0100 start={msf(0)} control=41"))
-    _, out = r.run("AUDIO.COM", ["F:", "w", "0", "10"], drive)
+    out = r.run("AUDIO.COM", ["F:", "w", "0", "10"], drive)
     r.expect("AUDIO not a CD-ROM drive", out, lines(
         "play error=000F", "wait polls=0001", "info error=000F", "qchannel error=000F"))
 

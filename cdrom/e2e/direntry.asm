@@ -30,17 +30,14 @@ ENTRY_SU_LEN    equ 58
 ENTRY_SU        equ 59
 
 main:
-        mov si, TAIL_TEXT
-        call parse_drive
+        call parse_drive_mode
         jc usage
         mov [drive], al
-        call parse_word
-        jc usage
         mov byte [mode], 1
-        cmp al, 'c'
+        cmp ah, 'c'
         je .path
         mov byte [mode], 0
-        cmp al, 'r'
+        cmp ah, 'r'
         jne usage
 .path:
         call skip_blanks                ; the path: the rest of the tail, made ASCIIZ

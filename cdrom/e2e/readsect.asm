@@ -14,13 +14,10 @@ SECTOR_LINES    equ 2048 / 32       ; dump lines per sector
 MAX_SECTORS     equ 256
 
 main:
-        mov si, TAIL_TEXT
-        call parse_drive
+        call parse_drive_mode
         jc usage
         mov [drive], al
-        call parse_word
-        jc usage
-        mov [mode], al
+        mov [mode], ah
         call parse_number
         jc usage
         mov [first], ax
