@@ -1,13 +1,13 @@
 ; CDLIST.COM - prints the CD-ROM drives as MSCDEX reports them, one line per function:
 ;   count=NNNN first=L: cx=XXXX   1500h: BX, the drive CX names (only when BX is not 0),
 ;                                 and CX itself (1234h before the call)
-;   letters=L: L:                 150Dh: what the call wrote into 26 bytes of FFh, up to
+;   letters= L: L:                150Dh: what the call wrote into 26 bytes of FFh, up to
 ;                                 the first byte left FFh
-;   units=SS@NAME SS@NAME         1501h: each entry written into 130 bytes of FFh: its
+;   units= SS@NAME SS@NAME        1501h: each entry written into 130 bytes of FFh: its
 ;                                 subunit and the device name at the header it points to
 ;   header first=L: units=NN      bytes 14h (first drive, 1 = A:) and 15h of the header the
 ;                                 first entry points to
-;   check=L: L:                   150Bh for drives A: to Z:: those answered with AX = 1
+;   check= L: L:                  150Bh for drives A: to Z:: those answered with AX = 1
 ;                                 ("badsig" after any answer whose BX is not ADADh)
 ;   version=XXXX                  150Ch: BX
 ; A call that sets the carry adds " error=XXXX" (AX) to its line. Return code 0.
