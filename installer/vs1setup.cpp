@@ -16,5 +16,6 @@ int WizardProgramMain() {
     Application->CreateForm(frmProgress);
     Application->CreateForm(frmLog);
     Application->Run();
+    Application->DestroyForms();
     return 0;
 }

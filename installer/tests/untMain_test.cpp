@@ -170,6 +170,24 @@ TEST_F(WizardTest, RadioGroupsArePerParent) {
     EXPECT_FALSE(f->rbVdmYes->Checked());
 }
 
+TEST_F(WizardTest, TabOrderRunsThroughTheShownPageAndTheButtonsWithoutCheckingRadios) {
+    Click("btnNext");
+    ASSERT_TRUE(f->btnNext->Focused());
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        f->SelectNext(true);
+        order.push_back(f->ActiveControl()->Name);
+    }
+    // Next, disabled until an edition is chosen, is skipped, so Tab starts from the first
+    // control; the other pages' controls are hidden.
+    EXPECT_EQ(order, (std::vector<std::string>{"rbOriginal", "rbGoldLevels", "btnInfo", "btnCancel", "btnBack", "btnReadMe"}));
+    EXPECT_FALSE(f->rbOriginal->Checked());
+    EXPECT_FALSE(f->rbGoldLevels->Checked());
+    f->SelectNext(false);
+    f->SelectNext(false);
+    EXPECT_EQ(f->ActiveControl(), f->btnCancel);
+}
+
 TEST_F(WizardTest, CaptureKeepsTheBuildAfterSwitchingToGlidos) {
     Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo140", "btnNext",
             "btnBack", "btnBack", "rbGlidosYes", "btnNext", "rbVdmNo", "btnNext", "btnNext"});
@@ -423,6 +441,6 @@ TEST(WizardProgram, CreatesTheFiveFormsInOrderAndRunsUntilClosed) {
     EXPECT_EQ(vclhost::Title(), "VS1 Deluxe Setup");
     EXPECT_EQ(seen, (std::vector<std::string>{"TfrmMain", "TfrmAbout", "TfrmFeedback", "TfrmProgress", "TfrmLog"}));
     EXPECT_EQ(vclhost::Boxes().size(), 1u);
-    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Application->Components().empty()) << "the forms live until the program ends";
     vclhost::Reset();
 }

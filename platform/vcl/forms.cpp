@@ -1,5 +1,8 @@
 #include "vcl/forms.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "vcl/dialogs.h"
 #include "vcl/formdesc.h"
 #include "vcl/vclimpl.h"
@@ -41,6 +44,34 @@ void TForm::Hide() {
     if (!Visible()) return;
     SetVisible(false);
     vclimpl::FormShowing(this, false);
+}
+
+namespace {
+void CollectTabStops(TWinControl* parent, std::vector<TWinControl*>& out) {
+    std::vector<TWinControl*> kids;
+    for (TControl* c : parent->Controls())
+        if (auto* w = dynamic_cast<TWinControl*>(c)) kids.push_back(w);
+    std::stable_sort(kids.begin(), kids.end(), [](TWinControl* a, TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* w : kids) {
+        if (!w->Showing()) continue;
+        if (w->TabStop) {
+            if (w->CanFocus()) out.push_back(w);
+        } else {
+            CollectTabStops(w, out);
+        }
+    }
+}
+}  // namespace
+
+void TForm::SelectNext(bool forward) {
+    std::vector<TWinControl*> stops;
+    CollectTabStops(this, stops);
+    if (stops.empty()) return;
+    auto it = std::find(stops.begin(), stops.end(), active_);
+    size_t n = stops.size(), i;
+    if (it == stops.end()) i = forward ? 0 : n - 1;
+    else i = (size_t(it - stops.begin()) + (forward ? 1 : n - 1)) % n;
+    Application->Dispatch([&] { stops[i]->SetFocus(); });
 }
 
 bool TForm::CloseQuery() {

@@ -57,6 +57,10 @@ public:
     TWinControl* ActiveControl() const { return active_; }
     void SetActiveControlDirect(TWinControl* c) { active_ = c; }
 
+    // Moves the focus to the next (or previous) control in tab order, as Tab and Shift+Tab do:
+    // children by TabOrder, containers entered, only controls the user can reach.
+    void SelectNext(bool forward);
+
     bool CloseQuery();
     // A key typed into the form or one of its controls: OnKeyPress first with key preview.
     // Returns the key that remains (0 when a handler swallowed it).

@@ -23,6 +23,13 @@ std::string Text(HWND h) {
     return buf;
 }
 
+// An edit's text lives in the control, not in the window's caption: ask the control.
+std::string EditText(HWND h) {
+    char buf[256] = {};
+    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+    return buf;
+}
+
 struct Find {
     DWORD pid;
     std::string title;   // empty: the wizard's own class
@@ -199,6 +206,72 @@ TEST_F(WizardWindow, NextBackAndRadioButtonsOfTheEditionPage) {
     SendMessageA(back, BM_CLICK, 0, 0);
     EXPECT_TRUE(IsWindowVisible(original));
     EXPECT_TRUE(IsWindowEnabled(next));
+}
+
+HWND EditChild(HWND parent) {
+    HWND found = nullptr;
+    EnumChildWindows(parent, [](HWND h, LPARAM lp) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Edit") == 0 && IsWindowVisible(h)) {
+            *reinterpret_cast<HWND*>(lp) = h;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND FocusOf(DWORD thread) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    return GetGUIThreadInfo(thread, &gi) ? gi.hwndFocus : nullptr;
+}
+
+void Key(HWND h, WPARAM vk) {
+    PostMessageA(h, WM_KEYDOWN, vk, 1);
+    PostMessageA(h, WM_KEYUP, vk, 0xC0000001);
+    Sleep(300);
+}
+
+TEST_F(WizardWindow, ARadioButtonReachedWithTabStaysUnchecked) {
+    SendMessageA(Child(wnd, "&Next"), BM_CLICK, 0, 0);
+    HWND original = Child(wnd, "Vault Seeker Original");
+    ASSERT_TRUE(original);
+    SetForegroundWindow(wnd);
+    Sleep(300);
+    for (int i = 0; i < 12 && FocusOf(pi.dwThreadId) != original; ++i) {
+        HWND focus = FocusOf(pi.dwThreadId);
+        Key(focus ? focus : wnd, VK_TAB);
+    }
+    ASSERT_EQ(FocusOf(pi.dwThreadId), original) << "Tab never reached the radio button";
+    EXPECT_FALSE(Checked(original));
+    EXPECT_FALSE(IsWindowEnabled(Child(wnd, "&Next")));
+    Key(original, VK_SPACE);   // the keyboard's way to check it
+    EXPECT_TRUE(Checked(original));
+    EXPECT_TRUE(IsWindowEnabled(Child(wnd, "&Next")));
+}
+
+TEST_F(WizardWindow, IdlePriorityIsBroughtIntoRangeWhenTheFocusLeaves) {
+    SendMessageA(Child(wnd, "&Next"), BM_CLICK, 0, 0);
+    SendMessageA(Child(wnd, "Vault Seeker Original"), BM_CLICK, 0, 0);
+    SendMessageA(Child(wnd, "&Next"), BM_CLICK, 0, 0);
+    SendMessageA(Child(wnd, "I would like to use dgVoodoo (included in setup)"), BM_CLICK, 0, 0);
+    SendMessageA(Child(wnd, "&Next"), BM_CLICK, 0, 0);
+    HWND v131 = Child(wnd, "dgVoodoo version 1.31");
+    ASSERT_TRUE(v131 && IsWindowVisible(v131));
+    EXPECT_FALSE(IsWindowEnabled(Child(wnd, "&Next")));
+    HWND edit = EditChild(wnd);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(EditText(edit), "50");
+    SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));   // the user clicks into it
+    SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("250"));
+    EXPECT_EQ(EditText(edit), "250");
+    SendMessageA(v131, BM_CLICK, 0, 0);   // the focus moves to the radio button
+    EXPECT_EQ(EditText(edit), "100");
+    EXPECT_TRUE(Checked(v131));
+    EXPECT_TRUE(IsWindowEnabled(Child(wnd, "&Next")));
 }
 
 TEST_F(WizardWindow, TheCloseQuestionFromEscAndCancel) {

@@ -453,11 +453,12 @@ void DispatchOne(MSG& msg) {
         DispatchMessageA(&msg);
         return;
     }
+    if (form && msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+        form->SelectNext(GetKeyState(VK_SHIFT) >= 0);   // the form's tab order, into every page
+        return;
+    }
     if (form && H(form) && (msg.message == WM_KEYDOWN || msg.message == WM_CHAR || msg.message == WM_SYSCHAR)) {
-        S().suppressFocusClick = msg.message == WM_KEYDOWN && msg.wParam == VK_TAB;
-        bool handled = IsDialogMessageA(H(form), &msg) != 0;
-        S().suppressFocusClick = false;
-        if (handled) return;
+        if (IsDialogMessageA(H(form), &msg)) return;
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
