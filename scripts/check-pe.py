@@ -17,8 +17,14 @@ SYSTEM_DLLS = {
 
 # file (relative to the build folder), kind, extra imports allowed, version strings required
 DELIVERABLES = [
-    ("installer/VS1SETUP.exe", "gui", set(), {"040904E4": {"FileVersion": "1.0.6.92"}}),
-    ("service/VSDSSVCS.exe", None, set(), {}),
+    ("installer/VS1SETUP.exe", "gui", set(),
+     {"040904E4": {"FileVersion": "1.0.6.92", "ProductVersion": "1.0.0.0",
+                   "FileDescription": "Vault Seeker Deluxe Setup",
+                   "OriginalFilename": "VS1SETUP.EXE"}}),
+    ("service/VSDSSVCS.exe", "gui", set(),
+     {"040904E4": {"FileVersion": "1.0.0.5", "ProductVersion": "1.0.0.0",
+                   "FileDescription": "Vault Seeker Deluxe Setup Service",
+                   "OriginalFilename": "VSDSSVCS.EXE"}}),
     ("cdrom/driver/VDMCDROM.dll", "dll", {"ntvdm.exe"},
      {"040904B0": {"FileVersion": "1, 0, 0, 5", "InternalName": "vdmcdrom",
                    "OriginalFilename": "vdmcdrom.dll"}}),

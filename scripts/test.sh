@@ -34,6 +34,9 @@ rm -rf "build/wineprefix-$VS_WINE_ARCH"   # a fresh prefix for every run
 . scripts/wine-env.sh >/dev/null
 vs_wine_up
 trap vs_wine_down EXIT
+# The sample game CD, mapped as CD-ROM drive D: for the tests that need one.
+export VS_SAMPLE_CD; VS_SAMPLE_CD=$(bash scripts/make-sample-cd.sh "$VS_ROOT/build/sample-cd")
+vs_map_cdrom d "$VS_SAMPLE_CD"
 ctest --test-dir "$VS_WIN_BUILD" --output-on-failure --timeout 600 || fail=1
 vs_wine_down
 trap - EXIT
