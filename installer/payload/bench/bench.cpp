@@ -12,6 +12,7 @@
 
 #include "untUtilsFiles.h"
 #include "vcl/controls.h"
+#include "vcl/forms.h"
 #include "vcl/streams.h"
 
 namespace {
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     }
     std::printf("FileCopy 64 MiB:      %.3f s, CopyFileA %.3f s, ratio %.2f\n", ours, platform,
                 platform / ours);
+    // What the 1,025 message passes of that copy cost by themselves.
+    double t = Now();
+    for (int i = 0; i < 1025; ++i) Application->ProcessMessages();
+    std::printf("  of which 1,025 passes of ProcessMessages alone: %.3f s\n", Now() - t);
 
     const void* data = nullptr;
     size_t size = 0;
