@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include "os/host/sys_host.h"
+#include "simdrive.h"
 #include "os/sys.h"
 #include "untLog.h"
 #include "untUtilsFiles.h"
@@ -36,9 +38,7 @@ protected:
         vcl::host::ClearResources();
         vcl::host::ClearPauses();
         vcl::host::ClearFileFailures();
-        char tmpl[] = "/tmp/vs-files-XXXXXX";
-        root_ = mkdtemp(tmpl);
-        os::host::SetDrive('C', os::kDriveFixed, root_);
+        drive_ = std::make_unique<SimDrive>();
         os::host::AddFolder("C:\\VALTSEEK");
         os::host::AddFolder("C:\\CD");
         Application->CreateForm(form_);
@@ -58,19 +58,11 @@ protected:
         vcl::host::ClearFileFailures();
         vcl::host::ClearPauses();
         vclhost::Reset();
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-        for (auto& e : fs::recursive_directory_iterator(root_))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
+        drive_.reset();
     }
 
-    std::string Host(const std::string& windowsPath) { return os::host::ResolvePath(windowsPath); }
-    std::string Read(const std::string& windowsPath) {
-        std::ifstream in(Host(windowsPath), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Host(const std::string& p) { return SimDrive::Host(p); }
+    static std::string Read(const std::string& p) { return SimDrive::Read(p); }
     static std::string Bytes(size_t n) {
         std::string s(n, '\0');
         for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + i / 251) & 0xFF);
@@ -82,11 +74,9 @@ protected:
     bool Extract(const std::string& file, const std::string& res) {
         return ExtractRcData(file, res, fileBar_, totalBar_, label_);
     }
-    void ReadOnly(const std::string& windowsPath) {
-        fs::permissions(Host(windowsPath), fs::perms::owner_write, fs::perm_options::remove);
-    }
+    static void ReadOnly(const std::string& p) { SimDrive::ReadOnly(p); }
 
-    std::string root_;
+    std::unique_ptr<SimDrive> drive_;
     TTestForm* form_ = nullptr;
     TProgressBar* fileBar_ = nullptr;
     TProgressBar* totalBar_ = nullptr;

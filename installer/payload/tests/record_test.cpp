@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include "os/host/sys_host.h"
+#include "simdrive.h"
 #include "untLog.h"
 #include "untMain.h"
 #include "vcl/host/vcl_host.h"
@@ -40,9 +42,7 @@ protected:
     void SetUp() override {
         os::host::Reset();
         vclhost::Reset();
-        char tmpl[] = "/tmp/vs-record-XXXXXX";
-        root_ = mkdtemp(tmpl);
-        os::host::SetDrive('C', os::kDriveFixed, root_);
+        drive_ = std::make_unique<SimDrive>();
         os::host::AddFolder("C:\\VALTSEEK");
         vclhost::OnBox([](const TMessageBox&) { return int(mrCancel); });
     }
@@ -50,9 +50,7 @@ protected:
         SetLogSink(nullptr);
         vclhost::Reset();
         frmMain = nullptr;
-        for (auto& e : fs::recursive_directory_iterator(root_))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
+        drive_.reset();
     }
 
     // The wizard with the choices captured as the Next button on the install page does.
@@ -87,18 +85,11 @@ protected:
         return frmMain;
     }
 
-    std::string Host(const std::string& p) { return os::host::ResolvePath(p); }
-    std::string Read(const std::string& p) {
-        std::ifstream in(Host(p), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void ReadOnly(const std::string& p) {
-        fs::permissions(Host(p), fs::perms::owner_write, fs::perm_options::remove);
-    }
+    static std::string Host(const std::string& p) { return SimDrive::Host(p); }
+    static std::string Read(const std::string& p) { return SimDrive::Read(p); }
+    static void ReadOnly(const std::string& p) { SimDrive::ReadOnly(p); }
 
-    std::string root_;
+    std::unique_ptr<SimDrive> drive_;
     std::vector<std::pair<std::string, std::string>> log_;
 };
 
@@ -222,9 +213,7 @@ TEST_F(Record, RefusedWritesRaiseTheIniError) {
 
 TEST(IniFile, EditsLikeThePrivateProfileCalls) {
     os::host::Reset();
-    char tmpl[] = "/tmp/vs-ini-XXXXXX";
-    std::string root = mkdtemp(tmpl);
-    os::host::SetDrive('C', os::kDriveFixed, root);
+    SimDrive drive;
     os::host::AddFile("C:\\a.ini", Lines({"; comment", "[One]", "Key=1", "other = x", "", "[Two]", "k=2"}));
     {
         TIniFile ini("c:\\A.INI");
@@ -234,17 +223,10 @@ TEST(IniFile, EditsLikeThePrivateProfileCalls) {
         ini.WriteString("Two", "Other", "x=y");  // a value may hold "="
         ini.EraseSection("Nowhere");
     }
-    std::ifstream in(root + "/a.ini", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), Lines({"; comment", "[One]", "Key=10", "other = x", "New=n", "", "[Two]", "k=2",
+    EXPECT_EQ(SimDrive::Read("C:\\a.ini"), Lines({"; comment", "[One]", "Key=10", "other = x", "New=n", "", "[Two]", "k=2",
                               "Other=x=y", "[Three]", "i=-5"}));
     TIniFile("C:\\a.ini").EraseSection("one");
-    std::ifstream again(root + "/a.ini", std::ios::binary);
-    std::stringstream t;
-    t << again.rdbuf();
-    EXPECT_EQ(t.str(), Lines({"; comment", "[Two]", "k=2", "Other=x=y", "[Three]", "i=-5"}));
-    fs::remove_all(root);
+    EXPECT_EQ(SimDrive::Read("C:\\a.ini"), Lines({"; comment", "[Two]", "k=2", "Other=x=y", "[Three]", "i=-5"}));
 }
 
 }  // namespace
