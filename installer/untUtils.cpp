@@ -76,6 +76,17 @@ bool ReadFileVersion(const std::string& fileName, std::string& version) {
     return true;
 }
 
+// Opens key below root, with full access or for reading, never creating it, and reads the
+// text value name into value; false when the key does not open. The registry object is
+// freed on every path, also when the value's type raises an error.
+bool ReadKeyText(os::RegKey root, const std::string& key, bool fullAccess, const char* name, std::string& value) {
+    TRegistry reg(fullAccess ? os::kKeyAllAccess : os::kKeyRead);
+    reg.RootKey = root;
+    if (!(fullAccess ? reg.OpenKey(key, false) : reg.OpenKeyReadOnly(key))) return false;
+    value = reg.ReadString(name);
+    return true;
+}
+
 // "1.0.6.92" gives "1.06 (build 1.0.6.92)": characters 1 to 3 and 5, then the whole text.
 std::string ShortVersion(const std::string& v) {
     std::string s = v.substr(0, 3);
@@ -109,11 +120,7 @@ std::string GetRamDetected() {
 
 std::string GetDesktopDir() {
     std::string result;
-    {
-        TRegistry reg(os::kKeyAllAccess);
-        reg.RootKey = os::kHkeyCurrentUser;
-        if (reg.OpenKey(kDesktopKey, false)) result = reg.ReadString("Desktop");
-    }
+    ReadKeyText(os::kHkeyCurrentUser, kDesktopKey, true, "Desktop", result);
     WriteLog("GetDesktopDir", result);
     return result;
 }
@@ -149,11 +156,7 @@ std::string GetCurrentDir() {
 
 std::string GetVDMVersion() {
     std::string result;
-    {
-        TRegistry reg(os::kKeyRead);
-        reg.RootKey = os::kHkeyLocalMachine;
-        if (reg.OpenKeyReadOnly(kVdmSoundKey)) result = reg.ReadString("DisplayVersion");
-    }
+    ReadKeyText(os::kHkeyLocalMachine, kVdmSoundKey, false, "DisplayVersion", result);
     WriteLog("GetVDMVersion", result);
     return result;
 }
@@ -181,19 +184,14 @@ std::string GetGlidosDir() {
 }
 
 std::string GetVDMDir() {
-    std::string result;
-    {
-        TRegistry reg(os::kKeyRead);
-        reg.RootKey = os::kHkeyLocalMachine;
-        if (reg.OpenKeyReadOnly(kVdmSoundKey)) {
-            std::string s = reg.ReadString("UninstallString");
-            // A quoted program path: the path inside the quotation marks.
-            if (!s.empty() && s[0] == '"') {
-                size_t close = s.find('"', 1);
-                s = s.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            }
-            result = IncludeTrailingBackslash(ExtractFilePath(s));
+    std::string result, s;
+    if (ReadKeyText(os::kHkeyLocalMachine, kVdmSoundKey, false, "UninstallString", s)) {
+        // A quoted program path: the path inside the quotation marks.
+        if (!s.empty() && s[0] == '"') {
+            size_t close = s.find('"', 1);
+            s = s.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         }
+        result = IncludeTrailingBackslash(ExtractFilePath(s));
     }
     WriteLog("GetVDMDir", result);
     return result;
@@ -201,11 +199,8 @@ std::string GetVDMDir() {
 
 std::string GetProgramFiles() {
     std::string result;
-    {
-        TRegistry reg(os::kKeyRead);
-        reg.RootKey = os::kHkeyLocalMachine;
-        if (reg.OpenKeyReadOnly(kCurrentVersionKey)) result = IncludeTrailingBackslash(reg.ReadString("ProgramFilesDir"));
-    }
+    if (ReadKeyText(os::kHkeyLocalMachine, kCurrentVersionKey, false, "ProgramFilesDir", result))
+        result = IncludeTrailingBackslash(result);
     WriteLog("GetProgramFiles", result);
     return result;
 }
