@@ -85,6 +85,18 @@ TEST_F(Wine, ExtractRcDataWritesEveryLinkedPayloadUnchanged) {
         EXPECT_EQ(label_.Caption(), name);
     }
     EXPECT_EQ(totalBar_.Position(), int(payloads.size()));
+
+    // VS1SETUP.EXE holds the same bytes, as the system's loader finds them.
+    HMODULE setup = LoadLibraryExA(WinePath(VS1SETUP_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(setup, nullptr) << "cannot load " << VS1SETUP_EXE;
+    for (const auto& [name, source] : payloads) {
+        SCOPED_TRACE(name);
+        HRSRC info = FindResourceA(setup, name.c_str(), MAKEINTRESOURCEA(10));
+        ASSERT_NE(info, nullptr);
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(setup, info)));
+        EXPECT_TRUE(std::string(bytes, SizeofResource(setup, info)) == ReadFile(dir_ + "\\" + name));
+    }
+    FreeLibrary(setup);
     EXPECT_FALSE(ExtractRcData(dir_ + "\\none", "NO_SUCH_PAYLOAD", &fileBar_, &totalBar_, &label_));
     EXPECT_EQ(GetFileAttributesA((dir_ + "\\none").c_str()), INVALID_FILE_ATTRIBUTES);
 }
