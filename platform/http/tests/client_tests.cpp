@@ -62,6 +62,16 @@ protected:
         return {};
     }
 
+    std::string ExpectTimesOut(const std::string& url, int line) {
+        SCOPED_TRACE(testing::Message() << "called from line " << line);
+        auto start = std::chrono::steady_clock::now();
+        std::string message = Failure<EOSError>(url, kTimedOut);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, 1.8);
+        EXPECT_LT(seconds, 10.0);
+        return message;
+    }
+
     TIdHTTP http;
     std::string port;
     std::vector<std::string> statuses;
@@ -71,6 +81,8 @@ protected:
 using Strings = std::vector<std::string>;
 const Strings kServed = {"Connecting to 127.0.0.1.", "Connected."};
 const Strings kClosed = {"Disconnecting from 127.0.0.1.", "Not connected."};
+// A connect that failed, then Disconnect: no peer to name.
+const Strings kNeverConnected = {"Connecting to 127.0.0.1.", "Disconnecting from .", "Not connected."};
 
 Strings Then(Strings a, const Strings& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -165,16 +177,15 @@ TEST_F(Client, RefusedConnection) {
     EXPECT_EQ(statuses, Strings{"Connecting to 127.0.0.1."});
     EXPECT_TRUE(http.Connected());
     http.Disconnect();
-    EXPECT_EQ(statuses, (Strings{"Connecting to 127.0.0.1.", "Disconnecting from .", "Not connected."}));
+    EXPECT_EQ(statuses, kNeverConnected);
 }
+
+// A failure after the 2-second limit, not much later; returns its message.
+#define EXPECT_TIMES_OUT(url) ExpectTimesOut(url, __LINE__)
 
 TEST_F(Client, ServerThatNeverAnswers) {
     http.ReadTimeout = 2000;
-    auto start = std::chrono::steady_clock::now();
-    std::string message = Failure<EOSError>(Url("/silent"), kTimedOut);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 1.8);
-    EXPECT_LT(seconds, 10.0);
+    std::string message = EXPECT_TIMES_OUT(Url("/silent"));
     EXPECT_NE(message.find("within 2 s"), std::string::npos) << message;
     EXPECT_EQ(statuses, kServed);
     http.Disconnect();
@@ -185,13 +196,9 @@ TEST_F(Client, ConnectThatNeverCompletes) {
     std::string stall = Env("VS_HTTP_STALL_PORT");
     ASSERT_FALSE(stall.empty());
     http.ConnectTimeout = 2000;
-    auto start = std::chrono::steady_clock::now();
-    Failure<EOSError>("http://127.0.0.1:" + stall + "/", kTimedOut);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, 1.8);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_TIMES_OUT("http://127.0.0.1:" + stall + "/");
     http.Disconnect();
-    EXPECT_EQ(statuses, (Strings{"Connecting to 127.0.0.1.", "Disconnecting from .", "Not connected."}));
+    EXPECT_EQ(statuses, kNeverConnected);
 }
 
 TEST_F(Client, DefaultTimeLimitsAreThirtySeconds) {
