@@ -1,11 +1,11 @@
 #pragma once
 // The HTTP client component: one GET per call, with status and work events.
 //
-//   TIdHTTP HTTP;                                  // defaults: port 80, Accept "text/html, */*",
+//   TIdHTTP HTTP;   // defaults below: port 80, Accept and User-Agent, 256-byte buffer, 30 s
 //   HTTP.OnStatus = [](TIdHTTP* Sender, TIdStatus Status, const std::string& Text) { ... };
 //   HTTP.OnWork = [](TIdHTTP* Sender, TWorkMode Mode, int Count) { ... };
 //   std::string body = HTTP.Get("http://host[:port]/path?query");   // raises on failure
-//   HTTP.Disconnect();                             // always safe, also after a failure
+//   HTTP.Disconnect();   // always safe, also after a failure
 //
 // Get takes the host, port (80 when the URL names none), path and query from the URL and
 // stores host and port in Host and Port; the query is sent as given, so the caller encodes
@@ -33,7 +33,16 @@
 // The connection stays open after Get, whether it succeeded or raised (once the socket was
 // made), until Disconnect, the next Get or the destructor closes it; Disconnect and the next
 // Get fire the two closing events, the destructor fires none. Disconnect without an open
-// connection does nothing.
+// connection does nothing. So a Get and the Disconnect after it fire ("||" between the two,
+// [ ] where it applies):
+//   reply read:      [Resolving hostname h.] Connecting to a. | Connected. | [Chunk Started]
+//                    || Disconnecting from a. | Not connected.
+//   error status, malformed or cut reply, no complete reply in time:
+//                    [Resolving hostname h.] Connecting to a. | Connected.
+//                    || Disconnecting from a. | Not connected.
+//   connect refused or timed out:
+//                    [Resolving hostname h.] Connecting to a. || Disconnecting from . | Not connected.
+//   name not found:  Resolving hostname h. || nothing
 //
 // Work events: wmWrite with the running count of request bytes sent, then wmRead with the
 // running count of reply bytes received (status line and headers included), one event per
@@ -44,8 +53,8 @@
 // The name lookup is the system's own and has its own limits.
 //
 // Events are fired on the calling thread from inside Get and Disconnect. An exception thrown
-// by a handler closes the connection at once, without further events, and leaves Get or
-// Disconnect unchanged.
+// by a handler closes the connection at once, without further events, and passes out of Get
+// or Disconnect unchanged.
 //
 // On the host the component is a scripted twin (http/host/http_host.h): a test queues the
 // events and the result of each Get and reads back the requests made.
