@@ -148,6 +148,7 @@ protected:
         HWND yes = Child(box, "&Yes"), no = Child(box, "&No");
         ASSERT_TRUE(yes && no);
         EXPECT_FALSE(Child(box, "OK"));
+        EXPECT_EQ(GetWindowLongPtrA(yes, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON) << "Yes is the default button";
         EXPECT_FALSE(IsWindowEnabled(wnd)) << "the wizard takes input while the box is open";
         if (button.empty()) {
             HWND focus = (SendMessageA(yes, BM_GETSTATE, 0, 0) & BST_FOCUS) ? yes : no;
