@@ -16,6 +16,9 @@ else
 fi
 export VS_WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$VS_WINESERVER" ] || VS_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# The loaders start this server too (the native 64-bit one also serves 32-bit programs, so
+# an emulated 32-bit loader never has to start an emulated server).
+export WINESERVER=$VS_WINESERVER
 
 vs_start_xvfb() {
   if [ -n "${VS_XVFB_PID:-}" ] && kill -0 "$VS_XVFB_PID" 2>/dev/null; then return 0; fi
@@ -48,16 +51,32 @@ vs_make_prefix() {
 }
 
 # Maps a folder as a CD-ROM drive of the prefix: vs_map_cdrom LETTER FOLDER
+# Wine's mount manager reads the drive types when it starts, so the server is restarted.
 vs_map_cdrom() {
   local l=${1,,} dir=$2
   ln -sfn "$dir" "$WINEPREFIX/dosdevices/$l:"
   "$VS_WINE_LOADER" reg add 'HKLM\Software\Wine\Drives' /v "$l:" /d cdrom /f >/dev/null 2>&1
+  vs_wine_restart
+}
+
+# Starts Wine's background services with their output thrown away: started by the first
+# test program instead, they would hold CTest's output pipe open after it ends.
+vs_wine_warm() {
+  "$VS_WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null || true
+}
+
+vs_wine_restart() {
+  "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+  "$VS_WINESERVER" -w >/dev/null 2>&1 || true
+  "$VS_WINESERVER" -p >/dev/null 2>&1 || true
+  vs_wine_warm
 }
 
 vs_wine_up() {
   vs_start_xvfb
   vs_make_prefix
   "$VS_WINESERVER" -p >/dev/null 2>&1 || true   # one persistent server for the whole run
+  vs_wine_warm
 }
 
 vs_wine_down() {
