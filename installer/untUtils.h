@@ -26,3 +26,7 @@ bool IsAlphaNumeric(char Ch);
 #if __has_include("untUtilsFiles.h")
 #include "untUtilsFiles.h"
 #endif
+
+#if __has_include("untUtilsStart.h")
+#include "untUtilsStart.h"
+#endif
