@@ -209,17 +209,19 @@ TEST_F(WizardWindow, NextBackAndRadioButtonsOfTheEditionPage) {
     EXPECT_TRUE(IsWindowEnabled(next));
 }
 
+BOOL CALLBACK FindVisibleEdit(HWND h, LPARAM lp) {
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Edit") == 0 && IsWindowVisible(h)) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND EditChild(HWND parent) {
     HWND found = nullptr;
-    EnumChildWindows(parent, [](HWND h, LPARAM lp) -> BOOL {
-        char cls[32] = {};
-        GetClassNameA(h, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Edit") == 0 && IsWindowVisible(h)) {
-            *reinterpret_cast<HWND*>(lp) = h;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(parent, FindVisibleEdit, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
