@@ -8,15 +8,6 @@
 namespace fixture {
 namespace {
 
-void ResetDriverState() {
-    FreeAllDrives();
-    cdDriveCount = 0;
-    firstCdDrive = -1;
-    deviceHeaderAddress = 0;
-    driverRegistered = 0;
-    protectedModeCall = 0;
-}
-
 std::filesystem::path TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     auto dir = std::filesystem::temp_directory_path() / "vdmcdrom-tests" /
@@ -31,6 +22,16 @@ void PutId(uint8_t* field, const char* text, size_t width) {
 }
 
 }  // namespace
+
+void ResetDriverState() {
+    FreeAllDrives();
+    cdDriveCount = 0;
+    firstCdDrive = -1;
+    deviceHeaderAddress = 0;
+    driverRegistered = 0;
+    protectedModeCall = 0;
+}
+
 
 Image::Image(uint32_t sectors) : bytes_(size_t{sectors} * kSectorSize) {
     for (uint32_t n = 0; n < sectors; ++n) {

@@ -19,6 +19,9 @@
 
 namespace fixture {
 
+// Forgets every drive and the registration, as a fresh load of the driver has them.
+void ResetDriverState();
+
 constexpr uint16_t kHeaderSegment = 0x0800;   // the DOS program's CdDeviceHeader at 0800:0000
 constexpr uint16_t kStackSegment = 0x3000;
 constexpr uint16_t kStackPointer = 0xFF00;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cddrive.h"
+#include "driver_fixture.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/host/cdio_fake.h"
 
@@ -20,15 +21,6 @@ constexpr uint16_t kHeaderSegment = 0x0800;
 constexpr uint16_t kStackSegment = 0x3000;
 constexpr uint16_t kStackPointer = 0xFF00;
 std::vector<char> letters;   // drives mounted since ResetDrives
-
-void ForgetDriver() {
-    FreeAllDrives();
-    cdDriveCount = 0;
-    firstCdDrive = -1;
-    deviceHeaderAddress = 0;
-    driverRegistered = 0;
-    protectedModeCall = 0;
-}
 
 std::string WriteImage(char letter, const std::vector<uint8_t>& image) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -43,7 +35,7 @@ std::string WriteImage(char letter, const std::vector<uint8_t>& image) {
 }  // namespace
 
 void ResetDrives() {
-    ForgetDriver();
+    fixture::ResetDriverState();
     vdm_host::Reset();
     cdio_fake::Reset();
     letters.clear();
@@ -60,7 +52,7 @@ void MountImage(uint8_t drive, const std::vector<uint8_t>& image) {
     cdio_fake::AddDrive(letter, path);
     letters.push_back(letter);
     // Register again with every drive mounted so far.
-    ForgetDriver();
+    fixture::ResetDriverState();
     const vdm_host::Registers saved = vdm_host::Regs();
     vdm_host::Regs().cx = kHeaderSegment;
     vdm_host::Regs().dx = 0;
