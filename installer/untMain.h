@@ -80,6 +80,15 @@ public:
     // prompt) and the finish run.
     bool DoInstall();
     void Finish();
+    // Their steps: one payload or one copy with the install page's progress display (a
+    // payload that failed shows its error box, false), the service, the desktop files with
+    // their record value, and the edition's VDMSound batch file and link.
+    bool ExtractResource(const std::string& FileName, const std::string& ResName);
+    void CopyInstallFile(const std::string& Source, const std::string& Dest);
+    void InstallMultiprocessorHelper();
+    void AddDesktopShortcut(const std::string& FileName, const std::string& LinkName);
+    void RemoveDesktopShortcut(const std::string& LinkName);
+    void WriteVdmLaunchFiles(bool gold);
 
     // The installation record.
     void WriteSettings(const std::string& key, const std::string& value);

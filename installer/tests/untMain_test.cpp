@@ -31,6 +31,10 @@ protected:
         Application->Initialize();
         Application->CreateForm(frmMain);
         f = frmMain;
+        // The navigation's tests stand in for the install and finish runs, which have tests
+        // of their own on a simulated machine with a CD.
+        DoInstallHook = [](TfrmMain&) { return true; };
+        FinishHook = [](TfrmMain&) {};
         SetLogSink([this](const std::string& r, const std::string& d) { log.emplace_back(r, d); });
         f->Show();
         log.clear();
