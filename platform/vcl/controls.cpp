@@ -269,6 +269,7 @@ void TBitBtn::UserClick() {
 
 bool TBitBtn::SetProperty(const std::string& name, const std::string& value) {
     if (name == "Glyph") Glyph = value;
+    else if (name == "NumGlyphs") NumGlyphs = ToInt(value);
     else return TWinControl::SetProperty(name, value);
     return true;
 }
@@ -431,11 +432,66 @@ bool TComboBox::SetProperty(const std::string& name, const std::string& value) {
     return true;
 }
 
+TEdit::TEdit(TComponent* owner) : TWinControl(owner) { TabStop = true; }
+
+void TEdit::SetText(const std::string& text) {
+    if (text == Caption()) return;
+    SetCaption(text);
+    if (OnChange) OnChange(this);
+}
+
+void TEdit::UserType(const std::string& text) {
+    if (!UserCanUse() || ReadOnly) return;
+    Application->Dispatch([&] {
+        SetFocus();
+        SetText(text);
+    });
+}
+
+bool TEdit::SetProperty(const std::string& name, const std::string& value) {
+    if (name == "Text") SetCaption(value);
+    else if (name == "ReadOnly") ReadOnly = ToBool(value);
+    else return TWinControl::SetProperty(name, value);
+    return true;
+}
+
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) { TabStop = true; }
 
 void TMemo::SetLines(const std::vector<std::string>& lines) {
+    if (lines == lines_) return;
     lines_ = lines;
     Changed(TChange::Items);
+    if (OnChange) OnChange(this);
+}
+
+std::string TMemo::Text() const {
+    std::string s;
+    for (size_t i = 0; i < lines_.size(); ++i) s += (i ? "\r\n" : "") + lines_[i];
+    return s;
+}
+
+void TMemo::SetText(const std::string& text) {
+    std::vector<std::string> lines;
+    if (!text.empty()) {
+        size_t i = 0;
+        for (;;) {
+            size_t j = text.find('\n', i);
+            std::string line = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            if (j == std::string::npos) break;
+            i = j + 1;
+        }
+    }
+    SetLines(lines);
+}
+
+void TMemo::UserType(const std::string& text) {
+    if (!UserCanUse() || ReadOnly) return;
+    Application->Dispatch([&] {
+        SetFocus();
+        SetText(text);
+    });
 }
 
 bool TMemo::SetProperty(const std::string& name, const std::string& value) {
@@ -485,6 +541,7 @@ bool TProgressBar::SetProperty(const std::string& name, const std::string& value
 
 bool TStatusBar::SetProperty(const std::string& name, const std::string& value) {
     if (name == "SimplePanel") SimplePanel = ToBool(value);
+    else if (name == "SimpleText") SetSimpleText(value);
     else return TWinControl::SetProperty(name, value);
     return true;
 }

@@ -149,6 +149,13 @@ public:
     std::string ClassName() const override { return "TStaticText"; }
 };
 
+// A frame with a caption in its top edge around its child controls.
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+    std::string ClassName() const override { return "TGroupBox"; }
+};
+
 class TBevel : public TControl {
 public:
     explicit TBevel(TComponent* owner) : TControl(owner) {}
@@ -182,7 +189,11 @@ class TBitBtn : public TWinControl {
 public:
     explicit TBitBtn(TComponent* owner);
     std::string ClassName() const override { return "TBitBtn"; }
-    std::string Glyph;   // bitmap resource name of the two-state glyph
+    // Bitmap resource of the glyph: NumGlyphs images side by side, the first for the normal
+    // state, the second (when there is one) for the disabled button. Its bottom-left pixel's
+    // colour is transparent.
+    std::string Glyph;
+    int NumGlyphs = 1;
     void UserClick();
     bool SetProperty(const std::string& name, const std::string& value) override;
 };
@@ -259,13 +270,33 @@ private:
     int itemIndex_ = -1;
 };
 
+// One-line edit.
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* owner);
+    std::string ClassName() const override { return "TEdit"; }
+    const std::string& Text() const { return Caption(); }
+    void SetText(const std::string& text);   // runs OnChange when the text changes
+    bool ReadOnly = false;
+    TNotifyEvent OnChange;
+    // The user: the focus arrives and the typing replaces the text.
+    void UserType(const std::string& text);
+    bool SetProperty(const std::string& name, const std::string& value) override;
+};
+
+// Multi-line edit. Its text is its lines joined by CR LF, with none after the last.
 class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent* owner);
     std::string ClassName() const override { return "TMemo"; }
     const std::vector<std::string>& Lines() const { return lines_; }
-    void SetLines(const std::vector<std::string>& lines);
+    void SetLines(const std::vector<std::string>& lines);   // runs OnChange when they change
+    std::string Text() const;
+    void SetText(const std::string& text);
     bool ReadOnly = false, WordWrap = true, ScrollBars = false, Border = true;
+    TNotifyEvent OnChange;
+    // The user: the focus arrives and the typing replaces the text (nothing when read-only).
+    void UserType(const std::string& text);
     bool SetProperty(const std::string& name, const std::string& value) override;
 
 private:
@@ -299,6 +330,8 @@ public:
     explicit TStatusBar(TComponent* owner) : TWinControl(owner) {}
     std::string ClassName() const override { return "TStatusBar"; }
     bool SimplePanel = false;
+    const std::string& SimpleText() const { return Caption(); }
+    void SetSimpleText(const std::string& text) { SetCaption(text); }
     bool SetProperty(const std::string& name, const std::string& value) override;
 };
 

@@ -24,6 +24,8 @@ TControl* CreateControl(const std::string& className, TComponent* owner) {
     if (className == "TSpinEdit") return new TSpinEdit(owner);
     if (className == "TComboBox") return new TComboBox(owner);
     if (className == "TMemo") return new TMemo(owner);
+    if (className == "TEdit") return new TEdit(owner);
+    if (className == "TGroupBox") return new TGroupBox(owner);
     if (className == "TProgressBar") return new TProgressBar(owner);
     if (className == "TStatusBar") return new TStatusBar(owner);
     if (className == "TPanel") return new TPanel(owner);

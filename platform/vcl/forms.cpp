@@ -180,6 +180,8 @@ void TForm::Load(const TFormDesc& desc, const std::function<void(TFormBinder&)>&
         else if (e.event == "OnKeyPress" && e.target == this) OnKeyPress = binder.Key(e.handler);
         else if (e.event == "OnCloseQuery" && e.target == this) OnCloseQuery = binder.CloseQuery(e.handler);
         else if (e.event == "OnChange" && dynamic_cast<TComboBox*>(e.target)) static_cast<TComboBox*>(e.target)->OnChange = binder.Notify(e.handler);
+        else if (e.event == "OnChange" && dynamic_cast<TEdit*>(e.target)) static_cast<TEdit*>(e.target)->OnChange = binder.Notify(e.handler);
+        else if (e.event == "OnChange" && dynamic_cast<TMemo*>(e.target)) static_cast<TMemo*>(e.target)->OnChange = binder.Notify(e.handler);
         else if (e.event == "OnEnter" && dynamic_cast<TWinControl*>(e.target)) static_cast<TWinControl*>(e.target)->OnEnter = binder.Notify(e.handler);
         else if (e.event == "OnExit" && dynamic_cast<TWinControl*>(e.target)) static_cast<TWinControl*>(e.target)->OnExit = binder.Notify(e.handler);
         else throw Exception("Unknown event " + e.event + " of " + e.target->Name);

@@ -26,6 +26,7 @@ struct State {
     bool syncing = false;              // text copied from a window into its control
     std::map<std::tuple<std::string, int, bool, bool>, HFONT> fonts;
     std::map<TControl*, HWND> buddies;   // the up-down window of a spin edit
+    std::map<std::string, HBITMAP> glyphs;   // button glyphs by resource name
     TCursor cursor = TCursor::crDefault;
 };
 
@@ -139,6 +140,7 @@ void Realign(TWinControl* parent) {
 }
 
 void ApplyState(TControl* c, TChange what);
+void AddTooltips(HWND tip, HWND form, TWinControl* parent);
 
 void CreateChild(TControl* c) {
     HWND parent = H(c->Parent());
@@ -147,7 +149,8 @@ void CreateChild(TControl* c) {
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (c->Visible() ? WS_VISIBLE : 0) | (c->Enabled() ? 0 : WS_DISABLED);
     DWORD ex = 0;
     std::string text = c->Caption();
-    if (dynamic_cast<TPageControl*>(c) || dynamic_cast<TTabSheet*>(c) || dynamic_cast<TPanel*>(c)) {
+    if (dynamic_cast<TPageControl*>(c) || dynamic_cast<TTabSheet*>(c) || dynamic_cast<TPanel*>(c) ||
+        dynamic_cast<TGroupBox*>(c)) {
         cls = kContainerClass;
         style |= WS_CLIPCHILDREN;
         ex |= WS_EX_CONTROLPARENT;
@@ -167,7 +170,7 @@ void CreateChild(TControl* c) {
         text.clear();
     } else if (dynamic_cast<TBitBtn*>(c)) {
         cls = "BUTTON";
-        style |= BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP;
+        style |= BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP;   // glyph and caption drawn by DrawBitBtn
     } else if (dynamic_cast<TCheckBox*>(c)) {
         cls = "BUTTON";
         style |= BS_CHECKBOX | BS_NOTIFY | WS_TABSTOP;
@@ -182,6 +185,10 @@ void CreateChild(TControl* c) {
         cls = "COMBOBOX";
         style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
         text.clear();
+    } else if (auto* e = dynamic_cast<TEdit*>(c)) {
+        cls = "EDIT";
+        style |= ES_AUTOHSCROLL | WS_TABSTOP | (e->ReadOnly ? ES_READONLY : 0);
+        ex |= WS_EX_CLIENTEDGE;
     } else if (auto* m = dynamic_cast<TMemo*>(c)) {
         cls = "EDIT";
         style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP | (m->ReadOnly ? ES_READONLY : 0) |
@@ -194,7 +201,6 @@ void CreateChild(TControl* c) {
         text.clear();
     } else if (dynamic_cast<TStatusBar*>(c)) {
         cls = STATUSCLASSNAMEA;
-        text.clear();
     }
     RECT r = ControlRect(c);
     HWND h = CreateWindowExA(ex, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -203,6 +209,9 @@ void CreateChild(TControl* c) {
     SetPropA(h, kControlProp, c);
     c->SetHandle(h);
     SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), FALSE);
+    // A link label lies over the blanks of another label: it must be above it to be seen
+    // and clicked.
+    if (dynamic_cast<TLabel*>(c) && c->HandCursor) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
         HWND ud = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | (c->Visible() ? WS_VISIBLE : 0) | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
                                   0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(S().nextId++)), S().instance, nullptr);
@@ -275,6 +284,9 @@ void CreateForm(TForm* f) {
     for (TControl* child : f->Controls()) CreateChild(child);
     OrderTabs(f);
     Realign(f);
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h, nullptr, S().instance, nullptr);
+    if (tip) AddTooltips(tip, h, f);
 }
 
 TForm* FormOf(HWND h) {
@@ -306,7 +318,7 @@ void ApplyState(TControl* c, TChange what) {
         if (auto it = S().buddies.find(c); it != S().buddies.end()) EnableWindow(it->second, c->Enabled());
         break;
     case TChange::Caption:
-        if (dynamic_cast<TComboBox*>(c) || dynamic_cast<TProgressBar*>(c) || dynamic_cast<TStatusBar*>(c)) break;
+        if (dynamic_cast<TComboBox*>(c) || dynamic_cast<TProgressBar*>(c)) break;
         if (!S().syncing && WindowText(h) != c->Caption()) SetWindowTextA(h, c->Caption().c_str());
         if (auto* l = dynamic_cast<TLabel*>(c); l && l->AutoSize && !l->WordWrap) ApplyState(c, TChange::Bounds);
         break;
@@ -324,7 +336,7 @@ void ApplyState(TControl* c, TChange what) {
             SendMessageA(h, CB_RESETCONTENT, 0, 0);
             for (const std::string& s : co->Items()) SendMessageA(h, CB_ADDSTRING, 0, LPARAM(s.c_str()));
             SendMessageA(h, CB_SETCURSEL, WPARAM(co->ItemIndex()), 0);
-        } else if (auto* m = dynamic_cast<TMemo*>(c)) {
+        } else if (auto* m = dynamic_cast<TMemo*>(c); m && !S().syncing) {
             SetWindowTextA(h, JoinLines(m->Lines()).c_str());
         }
         break;
@@ -340,6 +352,123 @@ void ApplyState(TControl* c, TChange what) {
             if (bmp) SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bmp));
         }
         break;
+    }
+}
+
+HBITMAP Glyph(const std::string& name) {
+    auto it = S().glyphs.find(name);
+    if (it != S().glyphs.end()) return it->second;
+    auto bmp = static_cast<HBITMAP>(LoadImageA(S().instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    S().glyphs[name] = bmp;
+    return bmp;
+}
+
+// Draws width x height of src at sx, 0 onto dc at x, y, leaving the pixels of the colour
+// key as they were.
+void DrawTransparent(HDC dc, int x, int y, HDC src, int sx, int width, int height, COLORREF key) {
+    HDC mdc = CreateCompatibleDC(dc);
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(mdc, mask);
+    COLORREF oldBk = SetBkColor(src, key);
+    BitBlt(mdc, 0, 0, width, height, src, sx, 0, SRCCOPY);   // 1 where the key colour is
+    SetBkColor(src, oldBk);
+    COLORREF bk = SetBkColor(dc, RGB(255, 255, 255)), fg = SetTextColor(dc, RGB(0, 0, 0));
+    BitBlt(dc, x, y, width, height, src, sx, 0, SRCINVERT);
+    BitBlt(dc, x, y, width, height, mdc, 0, 0, SRCAND);
+    BitBlt(dc, x, y, width, height, src, sx, 0, SRCINVERT);
+    SetBkColor(dc, bk);
+    SetTextColor(dc, fg);
+    SelectObject(mdc, oldMask);
+    DeleteObject(mask);
+    DeleteDC(mdc);
+}
+
+// A bitmap button: the glyph (its disabled image when the button is disabled) left of the
+// caption, both centred; pressed, the content moves one pixel down and right.
+void DrawBitBtn(TBitBtn* b, const DRAWITEMSTRUCT* di) {
+    HDC dc = di->hDC;
+    RECT r = di->rcItem;
+    bool pushed = di->itemState & ODS_SELECTED, disabled = di->itemState & ODS_DISABLED;
+    bool focus = (di->itemState & ODS_FOCUS) && !(di->itemState & ODS_NOFOCUSRECT);
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    HGDIOBJ oldFont = SelectObject(dc, FontFor(b->Font()));
+    const std::string& text = b->Caption();
+    RECT tr{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), int(text.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
+    HBITMAP bmp = b->Glyph.empty() ? nullptr : Glyph(b->Glyph);
+    BITMAP bm{};
+    if (bmp) GetObject(bmp, sizeof bm, &bm);
+    int images = std::max(1, b->NumGlyphs);
+    int gw = bmp ? bm.bmWidth / images : 0, gh = bmp ? bm.bmHeight : 0;
+    int spacing = gw && !text.empty() ? 4 : 0;
+    int shift = pushed ? 1 : 0;
+    int x = (r.right - r.left - (gw + spacing + tr.right)) / 2 + shift;
+    int cy = (r.bottom - r.top) / 2 + shift;
+    if (bmp) {
+        HDC src = CreateCompatibleDC(dc);
+        HGDIOBJ oldBmp = SelectObject(src, bmp);
+        int image = disabled && images > 1 ? 1 : 0;
+        COLORREF key = GetPixel(src, image * gw, gh - 1);
+        DrawTransparent(dc, x, cy - gh / 2, src, image * gw, gw, gh, key);
+        SelectObject(src, oldBmp);
+        DeleteDC(src);
+    }
+    RECT txt{x + gw + spacing, cy - tr.bottom / 2, x + gw + spacing + tr.right, cy - tr.bottom / 2 + tr.bottom};
+    SetBkMode(dc, TRANSPARENT);
+    UINT fmt = DT_SINGLELINE | DT_LEFT | DT_TOP | ((di->itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
+    if (disabled) {
+        RECT lit = txt;
+        OffsetRect(&lit, 1, 1);
+        SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawTextA(dc, text.c_str(), int(text.size()), &lit, fmt);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    } else {
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    }
+    DrawTextA(dc, text.c_str(), int(text.size()), &txt, fmt);
+    if (focus) {
+        RECT fr = r;
+        InflateRect(&fr, -4, -4);
+        DrawFocusRect(dc, &fr);
+    }
+    SelectObject(dc, oldFont);
+}
+
+// A group box: an etched frame with the caption in its top edge.
+void PaintGroupBox(TGroupBox* g, HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT cr;
+    GetClientRect(hwnd, &cr);
+    HGDIOBJ oldFont = SelectObject(dc, FontFor(g->Font()));
+    SIZE sz{0, 0};
+    const std::string& text = g->Caption();
+    GetTextExtentPoint32A(dc, text.empty() ? " " : text.c_str(), int(text.empty() ? 1 : text.size()), &sz);
+    RECT fr{cr.left, cr.top + sz.cy / 2, cr.right, cr.bottom};
+    DrawEdge(dc, &fr, EDGE_ETCHED, BF_RECT);
+    if (!text.empty()) {
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        SetTextColor(dc, ToColorRef(g->Font().Color));
+        TextOutA(dc, 8, 0, text.c_str(), int(text.size()));
+    }
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+// Tooltips: the hint of every control that shows one, on a tooltip window of the form.
+void AddTooltips(HWND tip, HWND form, TWinControl* parent) {
+    for (TControl* c : parent->Controls()) {
+        if (c->ShowHint && !c->Hint.empty() && H(c)) {
+            TOOLINFOA ti{};
+            ti.cbSize = sizeof ti;
+            ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            ti.hwnd = form;
+            ti.uId = reinterpret_cast<UINT_PTR>(H(c));
+            ti.lpszText = const_cast<char*>(c->Hint.c_str());   // copied by the tooltip
+            SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(c)) AddTooltips(tip, form, w);
     }
 }
 
@@ -376,9 +505,19 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (code == CBN_SELCHANGE) co->UserSelect(int(SendMessageA(child, CB_GETCURSEL, 0, 0)));
             else if (code == CBN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
             else if (code == CBN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
-        } else if (dynamic_cast<TMemo*>(c)) {
+        } else if (dynamic_cast<TMemo*>(c) || dynamic_cast<TEdit*>(c)) {
             if (code == EN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
             else if (code == EN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
+            else if (code == EN_CHANGE && !S().syncing) {
+                // The user's typing: the text goes to the control, whose OnChange runs.
+                std::string text = WindowText(child);
+                S().syncing = true;
+                Application->Dispatch([c, &text] {
+                    if (auto* e = dynamic_cast<TEdit*>(c)) e->SetText(text);
+                    else static_cast<TMemo*>(c)->SetText(text);
+                });
+                S().syncing = false;
+            }
         }
         return 0;
     }
@@ -414,6 +553,20 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     }
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (auto* b = dynamic_cast<TBitBtn*>(FromHwnd(di->hwndItem))) {
+            DrawBitBtn(b, di);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_PAINT:
+        if (auto* g = dynamic_cast<TGroupBox*>(FromHwnd(hwnd))) {
+            PaintGroupBox(g, hwnd);
+            return 0;
+        }
+        break;
     case WM_SIZE:
         if (auto* w = dynamic_cast<TWinControl*>(FromHwnd(hwnd))) Realign(w);
         break;
