@@ -30,6 +30,14 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
         b.Field("imgGold", imgGold);
         b.Field("imgStep0", imgStep0);
         b.Field("imgStep1", imgStep1);
+        b.Field("imgStea2a", imgStea2a);
+        b.Field("imgStep2", imgStep2);
+        b.Field("imgStep3", imgStep3);
+        b.Field("imgStep4", imgStep4);
+        b.Field("lblZandor", lblZandor);
+        b.Field("lblAudioTracks", lblAudioTracks);
+        b.Field("lblGlidosLink", lblGlidosLink);
+        b.Field("lblVDMLink", lblVDMLink);
         b.Field("rbOriginal", rbOriginal);
         b.Field("rbGoldLevels", rbGoldLevels);
         b.Field("rbGlidosYes", rbGlidosYes);
@@ -44,6 +52,8 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
         b.Field("pnlIRQ", pnlIRQ);
         b.Field("rbVdmIrq7", rbVdmIrq7);
         b.Field("rbVdmIrq5", rbVdmIrq5);
+        b.Field("pnlNoVDMDetected", pnlNoVDMDetected);
+        b.Field("lblVdmWarning", lblVdmWarning);
         b.Field("lblFile", lblFile);
         b.Field("pgbarFile", pgbarFile);
         b.Field("pgbarTotal", pgbarTotal);
@@ -69,6 +79,10 @@ TfrmMain::TfrmMain(TComponent* owner) : TForm(owner) {
         on("SettingGlideClick", &TfrmMain::SettingGlideClick);
         on("VoodooVersionClick", &TfrmMain::VoodooVersionClick);
         on("VDMClick", &TfrmMain::VDMClick);
+        on("InfoClick", &TfrmMain::InfoClick);
+        on("ReadMeClick", &TfrmMain::ReadMeClick);
+        on("ZandorClick", &TfrmMain::ZandorClick);
+        on("LinkClick", &TfrmMain::LinkClick);
         b.KeyHandler("FormKeyPress", [this](TObject* s, char& k) { FormKeyPress(s, k); });
         b.CloseQueryHandler("FormCloseQuery", [this](TObject* s, bool& c) { FormCloseQuery(s, c); });
     });

@@ -34,6 +34,14 @@ public:
     TImage* imgGold = nullptr;
     TImage* imgStep0 = nullptr;
     TImage* imgStep1 = nullptr;
+    TImage* imgStea2a = nullptr;
+    TImage* imgStep2 = nullptr;
+    TImage* imgStep3 = nullptr;
+    TImage* imgStep4 = nullptr;
+    TLabel* lblZandor = nullptr;
+    TLabel* lblAudioTracks = nullptr;
+    TLabel* lblGlidosLink = nullptr;
+    TLabel* lblVDMLink = nullptr;
     TRadioButton* rbOriginal = nullptr;
     TRadioButton* rbGoldLevels = nullptr;
     TRadioButton* rbGlidosYes = nullptr;
@@ -48,6 +56,8 @@ public:
     TPanel* pnlIRQ = nullptr;
     TRadioButton* rbVdmIrq7 = nullptr;
     TRadioButton* rbVdmIrq5 = nullptr;
+    TPanel* pnlNoVDMDetected = nullptr;
+    TLabel* lblVdmWarning = nullptr;
     TLabel* lblFile = nullptr;
     TProgressBar* pgbarFile = nullptr;
     TProgressBar* pgbarTotal = nullptr;
@@ -75,6 +85,11 @@ public:
     void SettingGlideClick(TObject* Sender);
     void VoodooVersionClick(TObject* Sender);
     void VDMClick(TObject* Sender);
+    // Side actions: the About box, the read-me file, the feedback form, the web links.
+    void InfoClick(TObject* Sender);
+    void ReadMeClick(TObject* Sender);
+    void ZandorClick(TObject* Sender);
+    void LinkClick(TObject* Sender);
 
     // The install run (true when it completed, false when the user cancelled at the CD
     // prompt) and the finish run.

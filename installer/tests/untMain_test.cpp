@@ -22,6 +22,9 @@ void SetUpMachine() {
     h::Reset();
     vclhost::Reset();
     h::SetVersionBlock("C:\\SETUP\\VS1SETUP.EXE", {{"\\StringFileInfo\\040904E4\\FileVersion", "1.0.6.92"}});
+    // A supported VDMSound, so that page 4 offers its Yes choice.
+    h::SetRegString(os::kHkeyLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound",
+                    "DisplayVersion", "2.1.0");
 }
 
 class WizardTest : public ::testing::Test {
