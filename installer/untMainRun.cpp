@@ -110,6 +110,9 @@ const std::vector<TInstallRow> kSequence = {
     {"Gold edition", Gold, TInstallRow::Extract, Named<kEnd2Vld>, "C:\\VALTSEEK\\Data\\end2.vld"},
 };
 
+// An empty path names no folder (the platform's test would take the working folder).
+bool FolderExists(const std::string& path) { return !path.empty() && os::DirectoryExists(path); }
+
 void ForceFolder(const std::string& path) {
     if (!os::DirectoryExists(path)) os::ForceDirectories(path);   // the outcome is not looked at
 }
@@ -299,7 +302,7 @@ void TfrmMain::Finish() {
 
     if (cbxGlidos->Checked()) {
         if (rbGlidosYes->Checked()) {
-            if (os::DirectoryExists(GetGlidosDir())) {
+            if (FolderExists(GetGlidosDir())) {
                 os::SetCurrentDirectory(GetGlidosDir());
                 StartApplication(GetGlidosDir() + "Glidos.exe");
             } else {
