@@ -13,9 +13,20 @@ QEMU=/usr/bin/qemu-i386-static
 skip() { echo "smoke: skipped: $*"; exit 0; }
 
 [ -x "$QEMU" ] || skip "$QEMU is missing"
-[ "$(id -u)" -eq 0 ] || skip "registering qemu-i386 in binfmt_misc needs root"
-if [ ! -e "$BINFMT/register" ]; then
-  mount binfmt_misc -t binfmt_misc "$BINFMT" 2>/dev/null || skip "binfmt_misc cannot be mounted here"
+# Where the kernel allows it, the run goes into a user namespace of its own with a private
+# binfmt_misc instance, so the registration is seen by nothing else on the machine.
+if [ -z "${VS_SMOKE_NS:-}" ] && unshare --user --map-root-user --mount true 2>/dev/null; then
+  VS_SMOKE_NS=1 exec unshare --user --map-root-user --mount bash "$0" "$@"
+fi
+if [ "${VS_SMOKE_NS:-}" = 1 ]; then
+  mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null || skip "no private binfmt_misc here"
+  echo "smoke: qemu-i386 registered in a private binfmt_misc (user namespace)"
+else
+  [ "$(id -u)" -eq 0 ] || skip "registering qemu-i386 in binfmt_misc needs root"
+  if [ ! -e "$BINFMT/register" ]; then
+    mount binfmt_misc -t binfmt_misc "$BINFMT" 2>/dev/null || skip "binfmt_misc cannot be mounted here"
+  fi
+  echo "smoke: qemu-i386 registered in the machine's binfmt_misc for this run"
 fi
 registered_here=0
 if [ ! -e "$BINFMT/qemu-i386" ]; then
@@ -25,7 +36,7 @@ if [ ! -e "$BINFMT/qemu-i386" ]; then
   registered_here=1
 fi
 
-export VS_WINE_ARCH=win32 VS_WINEPREFIX="$VS_ROOT/build/wineprefix-smoke-i686"
+export VS_WINE_ARCH=win32 VS_WINEPREFIX="$VS_ROOT/build/wineprefix-smoke-i686" VS_WINE_NO_WARM=1
 export VS_WIN32_BUILD="$VS_ROOT/build/win32"
 rm -rf "$VS_WINEPREFIX"
 . scripts/wine-env.sh >/dev/null

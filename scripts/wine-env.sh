@@ -43,10 +43,23 @@ vs_make_prefix() {
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
   "$VS_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
+  "$VS_WINESERVER" -w
+  # Windows XP, written into the user hive while no server runs: one program start less,
+  # which counts where every start is emulated.
   local ver=winxp
   [ "$VS_WINE_ARCH" = win64 ] && ver=winxp64
-  "$VS_WINE_LOADER" reg add 'HKCU\Software\Wine' /v Version /d $ver /f >/dev/null 2>&1
-  "$VS_WINESERVER" -w
+  python3 - "$WINEPREFIX/user.reg" "$ver" <<'PY'
+import re, sys
+path, version = sys.argv[1], sys.argv[2]
+text = open(path, encoding="latin-1").read()
+head = re.search(r"^\[Software\\\\Wine\][^\n]*\n", text, re.M)
+line = f'"Version"="{version}"\n'
+if head is None:
+    text += f"\n[Software\\\\Wine] 0\n{line}"
+else:
+    text = text[:head.end()] + line + text[head.end():]
+open(path, "w", encoding="latin-1").write(text)
+PY
   touch "$WINEPREFIX/.vs-ready"
 }
 
@@ -62,6 +75,7 @@ vs_map_cdrom() {
 # Starts Wine's background services with their output thrown away: started by the first
 # test program instead, they would hold CTest's output pipe open after it ends.
 vs_wine_warm() {
+  [ "${VS_WINE_NO_WARM:-0}" = 1 ] && return 0   # the emulated smoke run has no CTest
   "$VS_WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null || true
 }
 

@@ -14,7 +14,7 @@ for _ in $(seq 1 240); do
 done
 mkdir -p "$VS_ROOT/build/artifacts"
 import -display "$DISPLAY" -window root "$VS_ROOT/build/artifacts/smoke-i686-wizard.png" 2>/dev/null || true
-kill $pid 2>/dev/null; "$VS_WINESERVER" -k 2>/dev/null; "$VS_WINESERVER" -p 2>/dev/null
+kill $pid 2>/dev/null; wait $pid 2>/dev/null
 if [ $found = 1 ]; then echo "window \"$caption\" is up"; return 0; fi
 echo "no window \"$caption\" within 240 s"; xwininfo -root -tree 2>/dev/null | grep -F '"' | head -n 10
 return 1
