@@ -215,9 +215,11 @@ protected:
         if (!p.empty() && p.back() != '\\') p += '\\';
         return p;
     }
-    // A new user's machine: no installation, no desktop files of the game, no Glidos.
+    // A new user's machine: no installation, no desktop files of the game, no Glidos, no
+    // VDMSound.
     void Clean() {
         StopService();
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound");
         DeleteTree("C:\\VALTSEEK");
         DeleteTree(ProgramFiles() + "Glidos");
         for (const char* n : {"Vault Seeker (Glide).VLP", "Vault Seeker Gold (stGlide).VLP", "Vault Seeker.PIF",
@@ -264,7 +266,7 @@ protected:
         PostMessageA(c, BM_CLICK, 0, 0);
         for (int t = 0; t < 1200; ++t) {
             if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0 || done()) return;
-            for (const char* title : {"Error", "Information", "Warning", "VS1 Deluxe GameSetup"}) {
+            for (const char* title : {"Error", "Information", "Warning", "VS1 Deluxe Setup"}) {
                 HWND box = Top(pi_.dwProcessId, title);
                 if (!box) continue;
                 boxes_.push_back(std::string(title) + ": " + BoxText(box));
@@ -465,7 +467,7 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
             ASSERT_TRUE(QueryServiceConfigA(svc, config, sizeof buf, &need));
             EXPECT_NE(Lower(config->lpBinaryPathName).find("c:\\valtseek\\vsdssvcs.exe"), std::string::npos)
                 << config->lpBinaryPathName;
-            EXPECT_STREQ(config->lpDisplayName, "Vault Seeker Deluxe GameSetup Multiprocessor Helper");
+            EXPECT_STREQ(config->lpDisplayName, "Vault Seeker Deluxe Setup Multiprocessor Helper");
             SERVICE_STATUS st{};
             if (QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_STOPPED) {
                 EXPECT_TRUE(StartServiceA(svc, 0, nullptr)) << GetLastError();
