@@ -245,7 +245,8 @@ const TFormDesc& FrmMainDescription() {
                "VDMSound if needed. Please insert Vault Seeker 1 CD in the \n"
                "CD-ROM drive and quit AUTORUN. Then click Next. If you have \n"
                "more than one CD-ROM drives, use the one with lower letter."},
-              {"ReadOnly", "true"}, {"BorderStyle", "bsNone"}, {"Color", "clBtnFace"}, {"TabOrder", "3"}}},
+              {"ReadOnly", "true"}, {"WordWrap", "false"}, {"BorderStyle", "bsNone"}, {"Color", "clBtnFace"},
+              {"TabOrder", "3"}}},
             Line("bvlStep3Middle", "tsInstall", 109),
             Text("lblFileProgress", "tsInstall", 160, 116, 0, 13, Style::Plain, "File Progress:"),
             {"TLabel", "lblFile", "tsInstall", 224, 116, 239, 13, {{"Caption", ""}, {"AutoSize", "false"}, {"Alignment", "taRightJustify"}}},
