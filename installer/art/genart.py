@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the wizard's pictures as 8-bit BMP files: the two edition pictures (141 x 193) and
-the five button glyphs (15 x 13, a normal and a greyed image side by side).
+the button glyphs (15 x 13, a normal and a greyed image side by side, or the normal one
+alone).
 
     genart.py OUTDIR
 """
@@ -207,6 +208,20 @@ def glyph_shape(kind):
         if kind == "next":
             fill = {(GW - 1 - x, y) for (x, y) in fill}
         return fill, set()
+    if kind == "okay":
+        # A check mark: a short stroke down to the right, a long one up to the right.
+        def near(x, y, a, b):
+            (ax, ay), (bx, by) = a, b
+            t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+            return (x - ax - t * (bx - ax)) ** 2 + (y - ay - t * (by - ay)) ** 2 <= 2.6
+        fill = {(x, y) for x in range(GW) for y in range(GH)
+                if near(x, y, (2, 6), (5, 9)) or near(x, y, (5, 9), (12, 2))}
+        return fill, set()
+    if kind == "mail":
+        # An envelope with its flap.
+        fill = {(x, y) for x in range(1, 14) for y in range(2, 11)}
+        marks = {(x, y) for x in range(1, 14) for y in range(2, 11) if y - 2 == min(x - 1, 13 - x) and y < 8}
+        return fill, marks
     raise ValueError(kind)
 
 
@@ -247,7 +262,10 @@ def glyph_pair(kind):
 
 PICTURES = {"imgwelcome.bmp": "original", "imggold.bmp": "gold"}
 GLYPHS = {"glyphinfo.bmp": "info", "glyphreadme.bmp": "readme", "glyphcancel.bmp": "cancel",
-          "glyphback.bmp": "back", "glyphnext.bmp": "next"}
+          "glyphback.bmp": "back", "glyphnext.bmp": "next",
+          "glyphsend.bmp": "mail", "glyphclose.bmp": "cancel", "glyphokay.bmp": "okay"}
+# Glyphs of one image only, without a greyed one.
+SINGLE_GLYPHS = {"glyphfeedback.bmp": "mail"}
 
 
 def main():
@@ -259,6 +277,9 @@ def main():
     for name, kind in GLYPHS.items():
         palette, pixels = glyph_pair(kind)
         write_bmp8(os.path.join(out, name), GW * 2, GH, palette, pixels)
+    for name, kind in SINGLE_GLYPHS.items():
+        palette, pixels = glyph_pair(kind)
+        write_bmp8(os.path.join(out, name), GW, GH, palette, [row[:GW] for row in pixels])
 
 
 if __name__ == "__main__":

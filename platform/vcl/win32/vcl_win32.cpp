@@ -28,6 +28,7 @@ struct State {
     std::map<TControl*, HWND> buddies;   // the up-down window of a spin edit
     std::map<std::string, HBITMAP> glyphs;   // button glyphs by resource name
     TCursor cursor = TCursor::crDefault;
+    std::vector<std::vector<HWND>> modalDisabled;   // forms disabled by each running modal loop
 };
 
 State& S() {
@@ -809,8 +810,21 @@ TPump PumpMessages(bool wait) {
 void PostQuit() { PostQuitMessage(0); }
 
 void EnableOtherForms(TForm* except, bool enable) {
-    for (TComponent* c : Application->Components())
-        if (auto* f = dynamic_cast<TForm*>(c); f && f != except && H(f)) EnableWindow(H(f), enable);
+    // Modal loops nest (a modal form opening another): each loop enables again only the
+    // forms that it disabled itself.
+    if (!enable) {
+        std::vector<HWND> disabled;
+        for (TComponent* c : Application->Components())
+            if (auto* f = dynamic_cast<TForm*>(c); f && f != except && H(f) && IsWindowEnabled(H(f))) {
+                EnableWindow(H(f), FALSE);
+                disabled.push_back(H(f));
+            }
+        S().modalDisabled.push_back(std::move(disabled));
+    } else if (!S().modalDisabled.empty()) {
+        for (HWND h : S().modalDisabled.back())
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        S().modalDisabled.pop_back();
+    }
 }
 
 int ShowBox(const TMessageBox& box) { return RunBox(box); }

@@ -1,0 +1,4 @@
+#pragma once
+#include "vcl/formdesc.h"
+
+const TFormDesc& FrmAboutDescription();
