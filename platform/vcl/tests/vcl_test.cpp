@@ -197,3 +197,31 @@ TEST_F(VclTest, RegistryReadStringRules) {
     }
     EXPECT_EQ(h::OpenRegKeyCount(), 0);
 }
+
+TEST_F(VclTest, EditsAndMemosRunOnChangeForTheUsersTyping) {
+    TTestForm form(nullptr);
+    TFormDesc desc{"frmTest", 0, 0, 300, 200, {},
+                   {{"TEdit", "edtName", "frmTest", 8, 8, 100, 21, {{"Text", "Ann"}, {"OnChange", "Changed"}}},
+                    {"TMemo", "memoText", "frmTest", 8, 40, 200, 80, {{"Lines", ""}, {"OnChange", "Changed"}}}}};
+    std::vector<std::string> changes;
+    TEdit* edit = nullptr;
+    TMemo* memo = nullptr;
+    form.Load(desc, [&](TFormBinder& b) {
+        b.Field("edtName", edit);
+        b.Field("memoText", memo);
+        b.Handler("Changed", [&](TObject* s) { changes.push_back(static_cast<TComponent*>(s)->Name); });
+    });
+    form.Show();
+    EXPECT_EQ(edit->Text(), "Ann");
+    edit->UserType("Bob");
+    memo->UserType("one\r\ntwo");
+    EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(memo->Text(), "one\r\ntwo");
+    memo->UserType("one\r\ntwo");   // the same text: no change
+    edit->SetEnabled(false);
+    edit->UserType("Eve");          // a disabled edit takes no typing
+    memo->ReadOnly = true;
+    memo->UserType("three");
+    EXPECT_EQ(changes, (std::vector<std::string>{"edtName", "memoText"}));
+    EXPECT_EQ(edit->Text(), "Bob");
+}
