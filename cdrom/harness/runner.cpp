@@ -90,22 +90,22 @@ int main(int argc, char** argv) {
             if (!ParseNumber(value, 3600000, &clockStep))
                 return Usage(("bad clock step \"" + value + "\": expected milliseconds").c_str());
         } else if (arg == "--toc") {
-            const std::string spec = argv[++i];
-            if (spec.size() < 3 || spec[1] != '=')
-                return Usage(("bad table of contents \"" + spec + "\": expected L=tracks").c_str());
-            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
-            tocs.emplace_back(letter, spec.substr(2));
+            const std::string value = argv[++i];
+            if (value.size() < 3 || value[1] != '=')
+                return Usage(("bad table of contents \"" + value + "\": expected L=tracks").c_str());
+            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            tocs.emplace_back(letter, value.substr(2));
         } else if (arg == "--drive") {
-            const std::string spec = argv[++i];
-            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
-            if (spec.size() < 3 || spec[1] != '=' || letter < 'A' || letter > 'Z')
-                return Usage(("bad drive \"" + spec + "\": expected L=image.iso").c_str());
-            if (!std::filesystem::is_regular_file(spec.substr(2)))
-                return Usage(("no image file " + spec.substr(2)).c_str());
+            const std::string value = argv[++i];
+            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            if (value.size() < 3 || value[1] != '=' || letter < 'A' || letter > 'Z')
+                return Usage(("bad drive \"" + value + "\": expected L=image.iso").c_str());
+            if (!std::filesystem::is_regular_file(value.substr(2)))
+                return Usage(("no image file " + value.substr(2)).c_str());
             for (const auto& d : drives)
                 if (d.first == letter)
                     return Usage(("drive " + std::string(1, letter) + ": given twice").c_str());
-            drives.emplace_back(letter, spec.substr(2));
+            drives.emplace_back(letter, value.substr(2));
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
             return Usage(("unknown option " + arg).c_str());
         } else {
