@@ -10,16 +10,13 @@
 #include "untUtils.h"
 #include "vcl/registry.h"
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::WinPath;
+
 
 const char* const kVdm = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound";
-
-std::string WinPath(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return p;
-}
 
 std::string RawString(HKEY root, const char* key, const char* name) {
     HKEY k;

@@ -22,7 +22,12 @@
 #include "untFeedback.h"
 #include "untUtils.h"
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::WinPath;
+using wine_util::Text;
+
 
 using Texts = std::vector<std::string>;
 
@@ -34,19 +39,6 @@ const char* const kNoServer = "Could not connect to the server.";
 const char* const kConnecting = "Connecting to 127.0.0.1.";
 const char* const kClosing = "Disconnecting from 127.0.0.1.";
 const int kHoldMs = 1500;   // the server's pause, while the test reads the windows
-
-std::string WinPath(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return p;
-}
-
-std::string Text(HWND h) {
-    char buf[1024] = {};
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
-}
 
 std::string ClassOf(HWND h) {
     char buf[64] = {};

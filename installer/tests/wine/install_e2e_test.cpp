@@ -14,19 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::WinPath;
+using wine_util::Text;
 
-std::string WinPath(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    std::replace(p.begin(), p.end(), '/', '\\');
-    return p;
-}
-
-std::string Text(HWND h) {
-    char buf[1024] = {};
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
-}
 
 std::string Lower(std::string s) {
     CharLowerBuffA(s.data(), DWORD(s.size()));

@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::WinPath;
+
 
 const char* const kVdmKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound";
-
-std::string PathForWine(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return p;
-}
 
 std::string TextOf(HWND h) {
     char buf[512] = {};
@@ -135,14 +132,14 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVdmKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
         RegSetValueExA(k, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("2.1.0"), 6);
         RegCloseKey(k);
-        std::string exe = PathForWine(VS1SETUP_EXE);
+        std::string exe = WinPath(VS1SETUP_EXE);
         STARTUPINFOA si{};
         si.cb = sizeof si;
         std::string cmd = "\"" + exe + "\"";
         ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
         wnd = TopWindow(pi.dwProcessId, "", 30000);
         ASSERT_TRUE(wnd) << "no wizard window";
-        dir = PathForWine(VS_ARTIFACTS_DIR);
+        dir = WinPath(VS_ARTIFACTS_DIR);
         CreateDirectoryA(dir.c_str(), nullptr);
     }
     void TearDown() override {

@@ -7,22 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::WinPath;
+using wine_util::Text;
+
 
 // A Windows path for a path of the build (a Unix path is reached through drive Z:).
-std::string WinPath(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return p;
-}
-
-std::string Text(HWND h) {
-    char buf[512] = {};
-    GetWindowTextA(h, buf, sizeof buf);
-    return buf;
-}
-
 // An edit's text lives in the control, not in the window's caption: ask the control.
 std::string EditText(HWND h) {
     char buf[256] = {};
