@@ -6,7 +6,9 @@
 vs_choose_wine_path
 
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installer, no menu entries, and no debugger for a program that crashes
+# (a test then fails at once instead of waiting on a crash dialog).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 export WINEPREFIX=${VS_WINEPREFIX:-$VS_ROOT/build/wineprefix-$VS_WINE_ARCH}
 export WINEARCH=$VS_WINE_ARCH
 if [ "$VS_WINE_ARCH" = win64 ]; then
