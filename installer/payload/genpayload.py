@@ -99,11 +99,11 @@ def put_fields(buf, fields, where):
         buf[off:off + len(data)] = data
 
 
-def pif(spec):
+def pif(layout):
     basic = bytearray(PIF_BASIC_SIZE)
-    put_fields(basic, spec["basic"], "basic section")
+    put_fields(basic, layout["basic"], "basic section")
     out = bytearray(basic)
-    chain = [("MICROSOFT PIFEX", None, None)] + spec["sections"]
+    chain = [("MICROSOFT PIFEX", None, None)] + layout["sections"]
     for i, (name, length, fields) in enumerate(chain):
         header_at = len(out)
         if length is None:  # the basic section's own header
@@ -206,30 +206,30 @@ def icon_environment_block(path):
     return struct.pack("<II", 8 + len(body), ICON_ENVIRONMENT_SIGNATURE) + body
 
 
-def shell_link(spec):
+def shell_link(layout):
     flags = HAS_TARGET_ID_LIST | HAS_LINK_INFO | HAS_WORKING_DIR | IS_UNICODE
-    if spec["relative"]:
+    if layout["relative"]:
         flags |= HAS_RELATIVE_PATH
-    if spec["icon"]:
+    if layout["icon"]:
         flags |= HAS_ICON_LOCATION
-    if spec["icon_env"]:
+    if layout["icon_env"]:
         flags |= HAS_EXP_ICON
-    icon_index = spec["icon"][1] if spec["icon"] else 0
+    icon_index = layout["icon"][1] if layout["icon"] else 0
     out = struct.pack("<I", 0x4C) + LINK_CLSID
-    out += struct.pack("<II", flags, spec["attributes"])
+    out += struct.pack("<II", flags, layout["attributes"])
     out += struct.pack("<QQQ", 0, 0, 0)
-    out += struct.pack("<IiIHHII", 0, icon_index, spec["show"], 0, 0, 0, 0)
-    out += id_list(spec["target"], spec["attributes"])
-    out += link_info(spec["target"])
-    if spec["relative"]:
-        out += _string(spec["relative"])
-    out += _string(spec["workdir"])
-    if spec["icon"]:
-        out += _string(spec["icon"][0])
-    if spec["console"]:
-        out += console_block(spec["console"])
-    if spec["icon_env"]:
-        out += icon_environment_block(spec["icon_env"])
+    out += struct.pack("<IiIHHII", 0, icon_index, layout["show"], 0, 0, 0, 0)
+    out += id_list(layout["target"], layout["attributes"])
+    out += link_info(layout["target"])
+    if layout["relative"]:
+        out += _string(layout["relative"])
+    out += _string(layout["workdir"])
+    if layout["icon"]:
+        out += _string(layout["icon"][0])
+    if layout["console"]:
+        out += console_block(layout["console"])
+    if layout["icon_env"]:
+        out += icon_environment_block(layout["icon_env"])
     out += struct.pack("<I", 0)
     return out
 
