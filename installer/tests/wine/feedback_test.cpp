@@ -342,6 +342,9 @@ protected:
         seen.progressOnTop = GetWindowLongPtrA(progress, GWL_EXSTYLE) & WS_EX_TOPMOST;
         if (!heldText.empty() && WaitFor([&] { return Text(line) == heldText; }, 10000)) {
             seen.held = heldText;
+            // The line and the bar are two steps of one status: give the bar a moment to follow
+            // the line (the server holds the request, so nothing moves it further meanwhile).
+            WaitFor([&] { return AskBar(bar, PBM_GETPOS) >= 3; }, 2000);
             seen.heldPosition = AskBar(bar, PBM_GETPOS);
             seen.formEnabledWhileHeld = IsWindowEnabled(feedback);
         }
