@@ -25,9 +25,15 @@
 #include "wine_util.h"
 
 namespace {
-using wine_util::WinPath;
+using wine_util::Captioned;
+using wine_util::ClassOf;
+using wine_util::Descendant;
+using wine_util::EndProgram;
+using wine_util::StartProgram;
 using wine_util::Text;
-
+using wine_util::TopWhere;
+using wine_util::WaitFor;
+using wine_util::WinPath;
 
 using Texts = std::vector<std::string>;
 
@@ -40,61 +46,18 @@ const char* const kConnecting = "Connecting to 127.0.0.1.";
 const char* const kClosing = "Disconnecting from 127.0.0.1.";
 const int kHoldMs = 1500;   // the server's pause, while the test reads the windows
 
-std::string ClassOf(HWND h) {
-    char buf[64] = {};
-    GetClassNameA(h, buf, sizeof buf);
-    return buf;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    for (int t = 0; t < ms; t += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
-struct Search {
-    DWORD pid;   // 0: any process (child windows)
-    const std::function<bool(HWND)>* match;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK SearchProc(HWND h, LPARAM lp) {
-    auto* s = reinterpret_cast<Search*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if ((s->pid == 0 || pid == s->pid) && (*s->match)(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // A visible form window of the process that matches.
 HWND WaitForForm(DWORD pid, const std::function<bool(HWND)>& match, int ms = 15000) {
-    std::function<bool(HWND)> form = [&](HWND h) { return IsWindowVisible(h) && ClassOf(h) == "VsForm" && match(h); };
     HWND found = nullptr;
     WaitFor([&] {
-        Search s{pid, &form};
-        EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-        return (found = s.found) != nullptr;
+        found = TopWhere(pid, [&](HWND h) { return ClassOf(h) == "VsForm" && match(h); });
+        return found != nullptr;
     }, ms);
     return found;
 }
 
 HWND WaitForTitle(DWORD pid, const std::string& title, int ms = 15000) {
     return WaitForForm(pid, [&](HWND h) { return Text(h) == title; }, ms);
-}
-
-HWND Descendant(HWND parent, const std::function<bool(HWND)>& match) {
-    Search s{0, &match};
-    EnumChildWindows(parent, SearchProc, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-HWND Captioned(HWND parent, const std::string& text) {
-    return Descendant(parent, [&](HWND h) { return Text(h) == text; });
 }
 
 // Types into an edit as the user's typing ends: the new text, then the change notice that a
@@ -227,22 +190,11 @@ private:
 class Program : public ::testing::Test {
 protected:
     void Start(const std::string& exe) {
-        std::string path = WinPath(exe), cmd = "\"" + path + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            << path << " error " << GetLastError();
+        ASSERT_TRUE(StartProgram(WinPath(exe), pi)) << exe << " error " << GetLastError();
         wizard = WaitForForm(pi.dwProcessId, [](HWND h) { return Text(h).rfind("Vault Seeker Deluxe Setup v", 0) == 0; }, 30000);
         ASSERT_TRUE(wizard) << "no wizard window";
     }
-    void TearDown() override {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, 5000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
+    void TearDown() override { EndProgram(pi); }
     DWORD Pid() const { return pi.dwProcessId; }
 
     PROCESS_INFORMATION pi{};

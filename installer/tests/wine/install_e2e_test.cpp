@@ -17,14 +17,14 @@
 #include "wine_util.h"
 
 namespace {
+using wine_util::BoxText;
+using wine_util::Captioned;
+using wine_util::Checked;
+using wine_util::EndProgram;
+using wine_util::Lower;
+using wine_util::StartProgram;
+using wine_util::WaitForTop;
 using wine_util::WinPath;
-using wine_util::Text;
-
-
-std::string Lower(std::string s) {
-    CharLowerBuffA(s.data(), DWORD(s.size()));
-    return s;
-}
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -114,64 +114,6 @@ void Files(const std::string& dir, const std::string& prefix, std::map<std::stri
     FindClose(h);
 }
 
-struct Find {
-    DWORD pid;
-    std::string title;   // empty: the wizard's own form class
-    HWND found = nullptr;
-};
-BOOL CALLBACK FindTop(HWND h, LPARAM lp) {
-    auto* f = reinterpret_cast<Find*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[64] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    bool match = f->title.empty() ? std::string(cls) == "VsForm" : Text(h) == f->title;
-    if (pid == f->pid && IsWindowVisible(h) && match) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND Top(DWORD pid, const std::string& title) {
-    Find f{pid, title};
-    EnumWindows(FindTop, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
-struct FindChild {
-    std::string text;
-    HWND found = nullptr;
-};
-BOOL CALLBACK FindChildProc(HWND h, LPARAM lp) {
-    auto* f = reinterpret_cast<FindChild*>(lp);
-    if (Text(h) == f->text) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-HWND Child(HWND parent, const std::string& text) {
-    FindChild f{text};
-    EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
-// The longest static text of a box: its message.
-BOOL CALLBACK LongestProc(HWND h, LPARAM lp) {
-    auto* s = reinterpret_cast<std::string*>(lp);
-    char cls[32] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") == 0 && Text(h).size() > s->size()) *s = Text(h);
-    return TRUE;
-}
-std::string BoxText(HWND box) {
-    std::string s;
-    EnumChildWindows(box, LongestProc, reinterpret_cast<LPARAM>(&s));
-    return s;
-}
-
-bool Checked(HWND h) { return SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
 struct GameSetup {
     const char* name;
     bool gold;
@@ -196,11 +138,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (pi_.hProcess) {
-            if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
-            CloseHandle(pi_.hProcess);
-            CloseHandle(pi_.hThread);
-        }
+        EndProgram(pi_);
         StopService();
     }
     static std::string ProgramFiles() {
@@ -236,16 +174,12 @@ protected:
     }
 
     void Start() {
-        std::string exe = WinPath(VS1SETUP_EXE);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string cmd = "\"" + exe + "\"";
-        ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_));
-        for (int t = 0; t < 300 && !(wnd_ = Top(pi_.dwProcessId, "")); ++t) Sleep(100);
+        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi_));
+        wnd_ = WaitForTop(pi_.dwProcessId, "", 30000);
         ASSERT_TRUE(wnd_) << "no wizard window";
     }
     void Click(const std::string& caption) {
-        HWND c = Child(wnd_, caption);
+        HWND c = Captioned(wnd_, caption);
         ASSERT_TRUE(c) << "no control \"" << caption << "\"";
         ASSERT_TRUE(IsWindowVisible(c) && IsWindowEnabled(c)) << "\"" << caption << "\" cannot be clicked";
         SendMessageA(c, BM_CLICK, 0, 0);
@@ -254,16 +188,16 @@ protected:
     // title and text) until done() holds or the program has ended.
     template <class Done>
     void ClickAndAnswer(const std::string& caption, Done done) {
-        HWND c = Child(wnd_, caption);
+        HWND c = Captioned(wnd_, caption);
         ASSERT_TRUE(c && IsWindowEnabled(c)) << caption;
         PostMessageA(c, BM_CLICK, 0, 0);
         for (int t = 0; t < 1200; ++t) {
             if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0 || done()) return;
             for (const char* title : {"Error", "Information", "Warning", "VS1 Deluxe Setup"}) {
-                HWND box = Top(pi_.dwProcessId, title);
+                HWND box = WaitForTop(pi_.dwProcessId, title, 0);
                 if (!box) continue;
                 boxes_.push_back(std::string(title) + ": " + BoxText(box));
-                HWND ok = Child(box, "OK");
+                HWND ok = Captioned(box, "OK");
                 if (ok) PostMessageA(ok, BM_CLICK, 0, 0);
                 for (int w = 0; w < 50 && IsWindow(box) && IsWindowVisible(box); ++w) Sleep(100);
             }
@@ -299,8 +233,8 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     Click("&Next");
     if (HasFatalFailure()) return;
     // The install page: Next runs the installation.
-    HWND next = Child(wnd_, "&Next");
-    ClickAndAnswer("&Next", [&] { return Child(wnd_, "&Finish") && IsWindowEnabled(Child(wnd_, "&Finish")); });
+    HWND next = Captioned(wnd_, "&Next");
+    ClickAndAnswer("&Next", [&] { return Captioned(wnd_, "&Finish") && IsWindowEnabled(Captioned(wnd_, "&Finish")); });
     if (HasFatalFailure()) return;
     std::vector<std::string> expectedBoxes;
 #ifdef _WIN64
@@ -313,7 +247,7 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
 
     // The finish page: its defaults, plus the start of Glidos or the dgVoodoo set-up; the
     // game itself (a stand-in file of the sample CD) is not started.
-    HWND start = Child(wnd_, glidos ? "I want to start Glidos after Installer closes itself."
+    HWND start = Captioned(wnd_, glidos ? "I want to start Glidos after Installer closes itself."
                                     : dg ? "I want to setup dgVoodoo after Installer closes itself."
                                          : "I want to start the game after Installer closes itself.");
     ASSERT_TRUE(start);

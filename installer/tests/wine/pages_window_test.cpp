@@ -12,65 +12,20 @@
 #include "wine_util.h"
 
 namespace {
+using wine_util::ControlText;
+using wine_util::Descendant;
+using wine_util::EndProgram;
+using wine_util::SaveBitmap;
+using wine_util::StartProgram;
+using wine_util::WaitForTop;
 using wine_util::WinPath;
-
 
 const char* const kVdmKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound";
 
-std::string TextOf(HWND h) {
-    char buf[512] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
-struct Search {
-    DWORD pid = 0;
-    std::string text;
-    bool visibleOnly = false;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK SearchTop(HWND h, LPARAM lp) {
-    auto* s = reinterpret_cast<Search*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[64] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid == s->pid && IsWindowVisible(h) && (s->text.empty() ? std::string(cls) == "VsForm" : TextOf(h) == s->text)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND TopWindow(DWORD pid, const std::string& text, int ms) {
-    for (int t = 0; t <= ms; t += 100) {
-        Search s;
-        s.pid = pid;
-        s.text = text;
-        EnumWindows(SearchTop, reinterpret_cast<LPARAM>(&s));
-        if (s.found) return s.found;
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-BOOL CALLBACK SearchChild(HWND h, LPARAM lp) {
-    auto* s = reinterpret_cast<Search*>(lp);
-    if (TextOf(h) == s->text && (!s->visibleOnly || IsWindowVisible(h))) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The child with this text; with visibleOnly, the one that shows (page texts repeat).
+// The child with this text, asked of the control itself (the memo's text lives there); with
+// visibleOnly, the one that shows (page texts repeat).
 HWND ChildWith(HWND parent, const std::string& text, bool visibleOnly = true) {
-    Search s;
-    s.text = text;
-    s.visibleOnly = visibleOnly;
-    EnumChildWindows(parent, SearchChild, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return Descendant(parent, [&](HWND h) { return ControlText(h) == text && (!visibleOnly || IsWindowVisible(h)); });
 }
 
 // Client rectangle of a child in the coordinates of the wizard's client area.
@@ -79,41 +34,6 @@ RECT PlaceOf(HWND form, HWND child) {
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-bool SaveBitmap(HWND h, const std::string& file) {
-    RECT r;
-    GetWindowRect(h, &r);
-    int w = r.right - r.left, hgt = r.bottom - r.top;
-    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, hgt);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, hgt, screen, r.left, r.top, SRCCOPY);
-    SelectObject(mem, old);
-    BITMAPINFOHEADER bi{};
-    bi.biSize = sizeof bi;
-    bi.biWidth = w;
-    bi.biHeight = hgt;
-    bi.biPlanes = 1;
-    bi.biBitCount = 24;
-    int stride = (w * 3 + 3) & ~3;
-    std::vector<char> px(size_t(stride) * hgt);
-    GetDIBits(mem, bmp, 0, hgt, px.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi;
-    fh.bfSize = DWORD(fh.bfOffBits + px.size());
-    HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n;
-    WriteFile(f, &fh, sizeof fh, &n, nullptr);
-    WriteFile(f, &bi, sizeof bi, &n, nullptr);
-    WriteFile(f, px.data(), DWORD(px.size()), &n, nullptr);
-    CloseHandle(f);
-    return true;
 }
 
 // One control as a page shows it. Places are in the wizard's client area: a page's origin
@@ -132,23 +52,14 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVdmKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
         RegSetValueExA(k, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("2.1.0"), 6);
         RegCloseKey(k);
-        std::string exe = WinPath(VS1SETUP_EXE);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        std::string cmd = "\"" + exe + "\"";
-        ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        wnd = TopWindow(pi.dwProcessId, "", 30000);
+        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi));
+        wnd = WaitForTop(pi.dwProcessId, "", 30000);
         ASSERT_TRUE(wnd) << "no wizard window";
         dir = WinPath(VS_ARTIFACTS_DIR);
         CreateDirectoryA(dir.c_str(), nullptr);
     }
     void TearDown() override {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, 5000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
+        EndProgram(pi);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVdmKey);
     }
     HWND Button(const char* text) {
@@ -314,8 +225,8 @@ TEST_F(PagesWindow, EveryPageWalkedThroughItsButtons) {
     HWND finish = nullptr;
     for (int t = 0; t < 1200 && !(finish = ChildWith(wnd, "&Finish")); ++t) {
         // A message box of the run (a missing stand-in file, say) is answered with its default.
-        if (HWND box = TopWindow(pi.dwProcessId, "Warning", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
-        if (HWND box = TopWindow(pi.dwProcessId, "Error", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (HWND box = WaitForTop(pi.dwProcessId, "Warning", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (HWND box = WaitForTop(pi.dwProcessId, "Error", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
         Sleep(100);
     }
     ASSERT_TRUE(finish) << "the install run did not reach the finish page";

@@ -1,5 +1,6 @@
-// Read Me of the real VS1SETUP.EXE under Wine: with no readme.txt beside the program the
-// warning names the file. The program runs as a copy in a folder of the test's own.
+// Read Me of the real VS1SETUP.EXE under Wine: a readme.txt beside the program opens in the
+// text viewer through the shell; with none the warning names the file. The program runs as a
+// copy in a folder of the test's own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,69 +10,17 @@
 #include "wine_util.h"
 
 namespace {
+using wine_util::BoxText;
+using wine_util::Captioned;
+using wine_util::ControlText;
+using wine_util::EndProgram;
+using wine_util::Lower;
+using wine_util::StartProgram;
+using wine_util::Text;
+using wine_util::TopWhere;
+using wine_util::WaitFor;
+using wine_util::WaitForTop;
 using wine_util::WinPath;
-
-std::string TextOf(HWND h) {
-    char buf[1024] = {};
-    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
-struct Find {
-    DWORD pid = 0;      // 0: any process
-    std::string text;   // empty: the wizard form
-    bool contains = false;
-    HWND found = nullptr;
-};
-
-bool Matches(const Find& f, HWND h) {
-    const std::string t = TextOf(h);
-    if (f.text.empty()) {
-        char cls[64] = {};
-        GetClassNameA(h, cls, sizeof cls);
-        return std::string(cls) == "VsForm";
-    }
-    if (!f.contains) return t == f.text;
-    std::string lower = t;
-    CharLowerBuffA(lower.data(), DWORD(lower.size()));
-    return lower.find(f.text) != std::string::npos;
-}
-
-BOOL CALLBACK FindTopProc(HWND h, LPARAM lp) {
-    auto* f = reinterpret_cast<Find*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if ((f->pid == 0 || pid == f->pid) && IsWindowVisible(h) && Matches(*f, h)) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitTop(DWORD pid, const std::string& text, bool contains, int ms) {
-    for (int t = 0; t <= ms; t += 100) {
-        Find f{pid, text, contains};
-        EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&f));
-        if (f.found) return f.found;
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-BOOL CALLBACK FindChildProc(HWND h, LPARAM lp) {
-    auto* f = reinterpret_cast<Find*>(lp);
-    if (Matches(*f, h)) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND Child(HWND parent, const std::string& text, bool contains = false) {
-    Find f{0, text, contains};
-    EnumChildWindows(parent, FindChildProc, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
 
 class ReadMe : public ::testing::Test {
 protected:
@@ -84,54 +33,88 @@ protected:
         // The read-me is looked for beside the program: run a copy of it from this folder.
         exe = dir + "\\VS1SETUP.EXE";
         ASSERT_TRUE(CopyFileA(WinPath(VS1SETUP_EXE).c_str(), exe.c_str(), FALSE));
+        // Windows gives text files to Notepad; a new Wine prefix has the txtfile class but no
+        // ".txt" key naming it, so the test adds that key as Windows has it.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("txtfile"), 8);
+        RegCloseKey(key);
     }
     void Start() {
-        std::string cmd = "\"" + exe + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   dir.c_str(), &si, &pi));
-        form = WaitTop(pi.dwProcessId, "", false, 30000);
+        ASSERT_TRUE(StartProgram(exe, pi, dir.c_str()));
+        form = WaitForTop(pi.dwProcessId, "", 30000);
         ASSERT_NE(form, nullptr) << "the wizard window did not come up";
     }
     void TearDown() override {
-        if (pi.hProcess) {
-            TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, 5000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
+        if (viewer) {
+            TerminateProcess(viewer, 1);
+            WaitForSingleObject(viewer, 5000);
+            CloseHandle(viewer);
         }
+        EndProgram(pi);
         DeleteFileA((dir + "\\readme.txt").c_str());
         DeleteFileA(exe.c_str());
         RemoveDirectoryA(dir.c_str());
     }
     void ClickReadMe() {
-        HWND button = Child(form, "&Read Me");
+        HWND button = Captioned(form, "&Read Me");
         ASSERT_NE(button, nullptr);
         PostMessageA(button, BM_CLICK, 0, 0);
     }
     std::string dir, exe;
     PROCESS_INFORMATION pi{};
     HWND form = nullptr;
+    HANDLE viewer = nullptr;
 };
+
+TEST_F(ReadMe, PresentFileOpensInTheTextViewer) {
+    const std::string readme = dir + "\\readme.txt";
+    HANDLE f = CreateFileA(readme.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const char body[] = "Vault Seeker read-me of the test\r\n";
+    DWORD wrote = 0;
+    WriteFile(f, body, sizeof body - 1, &wrote, nullptr);
+    CloseHandle(f);
+
+    Start();
+    ClickReadMe();
+    // Notepad's window, in a process of its own, names the file in its caption.
+    HWND notepad = nullptr;
+    WaitFor([&] {
+        notepad = TopWhere(0, [&](HWND h) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            const std::string t = Lower(Text(h));
+            return pid != pi.dwProcessId && t.find("readme") != std::string::npos &&
+                   t.find("notepad") != std::string::npos;
+        });
+        return notepad != nullptr;
+    }, 30000);
+    ASSERT_NE(notepad, nullptr) << "no text viewer came up for " << readme;
+    DWORD viewerPid = 0;
+    GetWindowThreadProcessId(notepad, &viewerPid);
+    viewer = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, viewerPid);
+    // The viewer shows the file's own text.
+    HWND edit = FindWindowExA(notepad, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(ControlText(edit), "Vault Seeker read-me of the test\r\n");
+    // No warning came from the wizard: the file was there.
+    EXPECT_EQ(WaitForTop(pi.dwProcessId, "Warning", 1000), nullptr);
+}
 
 TEST_F(ReadMe, MissingFileGivesTheWarningWithItsPath) {
     Start();
     ClickReadMe();
-    HWND box = WaitTop(pi.dwProcessId, "Warning", false, 15000);
+    HWND box = WaitForTop(pi.dwProcessId, "Warning");
     ASSERT_NE(box, nullptr) << "no warning box";
-    const std::string lead = "could not display readme file because the following file could not be found:\r\n\r\n";
-    HWND text = Child(box, lead, true);
-    ASSERT_NE(text, nullptr) << "the box does not carry the warning";
-    const std::string got = TextOf(text);
-    EXPECT_EQ(got.substr(0, lead.size()),
-              "Could not display ReadMe file because the following file could not be found:\r\n\r\n");
-    std::string name = got.substr(lead.size());
-    CharLowerBuffA(name.data(), DWORD(name.size()));
-    std::string want = dir + "\\readme.txt";
-    CharLowerBuffA(want.data(), DWORD(want.size()));
-    EXPECT_EQ(name, want);
-    HWND ok = Child(box, "OK");
+    const std::string lead =
+        "Could not display ReadMe file because the following file could not be found:\r\n\r\n";
+    const std::string got = BoxText(box);
+    ASSERT_EQ(got.substr(0, lead.size()), lead);
+    EXPECT_EQ(Lower(got.substr(lead.size())), Lower(dir + "\\readme.txt"));
+    HWND ok = Captioned(box, "OK");
     ASSERT_NE(ok, nullptr);
     PostMessageA(ok, BM_CLICK, 0, 0);
 }

@@ -1,8 +1,11 @@
 #pragma once
-// Small helpers shared by the Wine tests of the wizard program.
+// Small helpers shared by the Wine tests of the wizard program: paths, texts, and finding,
+// waiting for and picturing the program's windows from outside.
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace wine_util {
 
@@ -14,11 +17,159 @@ inline std::string WinPath(std::string p) {
     return p;
 }
 
-// A window's caption.
+// A window's caption. It asks nothing of the window's thread, so it answers while the
+// program is busy (in a blocking run, say).
 inline std::string Text(HWND h) {
     char buf[1024] = {};
     GetWindowTextA(h, buf, sizeof buf);
     return buf;
+}
+
+// The text a control keeps itself (an edit's or memo's), asked of the control: this waits
+// for the window's thread.
+inline std::string ControlText(HWND h) {
+    char buf[1024] = {};
+    SendMessageA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+    return buf;
+}
+
+inline std::string Lower(std::string s) {
+    CharLowerBuffA(s.data(), DWORD(s.size()));
+    return s;
+}
+
+inline std::string ClassOf(HWND h) {
+    char buf[64] = {};
+    GetClassNameA(h, buf, sizeof buf);
+    return buf;
+}
+
+inline bool Checked(HWND h) { return SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// Asks again every 50 ms until done answers true or ms have passed; the last answer.
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int t = 0; t < ms; t += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+using Match = std::function<bool(HWND)>;
+
+namespace detail {
+struct Search {
+    DWORD pid;   // 0: any process
+    const Match* match;
+    HWND found = nullptr;
+};
+
+inline BOOL CALLBACK SearchProc(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<Search*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if ((s->pid == 0 || pid == s->pid) && (*s->match)(h)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace detail
+
+// The first visible top-level window of process pid (0: any process) that matches.
+inline HWND TopWhere(DWORD pid, const Match& match) {
+    Match visible = [&](HWND h) { return IsWindowVisible(h) && match(h); };
+    detail::Search s{pid, &visible};
+    EnumWindows(detail::SearchProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// The first window below parent, at any depth, that matches.
+inline HWND Descendant(HWND parent, const Match& match) {
+    detail::Search s{0, &match};
+    EnumChildWindows(parent, detail::SearchProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+inline HWND Captioned(HWND parent, const std::string& text) {
+    return Descendant(parent, [&](HWND h) { return Text(h) == text; });
+}
+
+// A visible top-level window of the process with this caption; an empty caption stands for
+// the program's first form window (the wizard's). Null when none came within ms.
+inline HWND WaitForTop(DWORD pid, const std::string& title, int ms = 15000) {
+    HWND found = nullptr;
+    WaitFor([&] {
+        found = TopWhere(pid, [&](HWND h) { return title.empty() ? ClassOf(h) == "VsForm" : Text(h) == title; });
+        return found != nullptr;
+    }, ms);
+    return found;
+}
+
+// The longest static text of a message box: its message.
+inline std::string BoxText(HWND box) {
+    std::string longest;
+    Descendant(box, [&](HWND h) {
+        if (lstrcmpiA(ClassOf(h).c_str(), "Static") == 0 && Text(h).size() > longest.size()) longest = Text(h);
+        return false;
+    });
+    return longest;
+}
+
+// Starts a program (a Windows path) with no arguments, in folder dir (null: this one).
+inline bool StartProgram(const std::string& exe, PROCESS_INFORMATION& pi, const char* dir = nullptr) {
+    std::string cmd = "\"" + exe + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    return CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi) != FALSE;
+}
+
+// Ends a program that StartProgram started, unless it has ended, and lets go of it.
+inline void EndProgram(PROCESS_INFORMATION& pi) {
+    if (!pi.hProcess) return;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    pi = PROCESS_INFORMATION{};
+}
+
+// Saves the window's picture, as the screen shows it, as a 24-bit BMP file.
+inline bool SaveBitmap(HWND h, const std::string& file) {
+    RECT r;
+    GetWindowRect(h, &r);
+    int w = r.right - r.left, hgt = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, hgt);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, hgt, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = w;
+    bi.biHeight = hgt;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    bi.biCompression = BI_RGB;
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<char> pixels(size_t(stride) * hgt);
+    GetDIBits(mem, bmp, 0, hgt, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi;
+    fh.bfSize = DWORD(fh.bfOffBits + pixels.size());
+    HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n;
+    WriteFile(f, &fh, sizeof fh, &n, nullptr);
+    WriteFile(f, &bi, sizeof bi, &n, nullptr);
+    WriteFile(f, pixels.data(), DWORD(pixels.size()), &n, nullptr);
+    CloseHandle(f);
+    return true;
 }
 
 }  // namespace wine_util
