@@ -29,12 +29,6 @@ const char* const kServerBusy = "Could not send your comments, server busy.";
 const int kProgressSteps = 8;
 const unsigned kLastStatusMs = 3000;
 
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 // The client's status as the user reads it: its four plain moments in words of the program,
 // anything else as the client words it.
 std::string StatusShown(const std::string& text) {
@@ -44,7 +38,7 @@ std::string StatusShown(const std::string& text) {
         {"CONNECTED.", "Sending your comments to the author..."},
         {"CHUNK STARTED", "Waiting for server response..."},
     };
-    std::string upper = UpperAscii(text);
+    std::string upper = UpperCase(text);
     for (const auto& m : kMapped)
         if (upper == m.key) return std::string(m.shown);
     return text;

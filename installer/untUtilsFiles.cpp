@@ -16,15 +16,8 @@ namespace {
 constexpr int32_t kBlock = 65536;
 constexpr uint32_t kPauseMs = 20;
 
-// Only the letters a to z change.
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 void CopyError(const std::string& source) {
-    MessageDlg("An error has occured while trying to copy " + UpperAscii(ExtractFileName(source)),
+    MessageDlg("An error has occured while trying to copy " + UpperCase(ExtractFileName(source)),
                TMsgDlgType::mtError, mbOK);
 }
 

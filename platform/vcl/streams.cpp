@@ -68,3 +68,10 @@ std::string ExtractFileName(const std::string& fileName) {
     size_t cut = fileName.find_last_of("\\:");
     return cut == std::string::npos ? fileName : fileName.substr(cut + 1);
 }
+
+std::string UpperCase(const std::string& text) {
+    std::string s = text;
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}

@@ -88,5 +88,7 @@ int32_t FindFileSize(const std::string& fileName);
 std::string ExpandFileName(const std::string& fileName);
 // The part of a path after its last "\" or ":".
 std::string ExtractFileName(const std::string& fileName);
+// The text with the letters a to z in capitals; every other byte stays.
+std::string UpperCase(const std::string& text);
 // Suspends the program's thread.
 void SleepMs(uint32_t milliseconds);
