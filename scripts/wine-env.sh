@@ -44,8 +44,22 @@ vs_make_prefix() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
-  "$VS_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
-  "$VS_WINESERVER" -w
+  # wineboot has been seen to end now and then without making the prefix: one more try,
+  # then its own words.
+  local try log="$WINEPREFIX.boot.log"
+  for try in 1 2; do
+    "$VS_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null || true
+    "$VS_WINESERVER" -w
+    [ -f "$WINEPREFIX/user.reg" ] && break
+    echo "wine: wineboot made no prefix (try $try)" >&2
+    "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  done
+  if [ ! -f "$WINEPREFIX/user.reg" ]; then
+    tail -n 20 "$log" >&2
+    return 1
+  fi
+  rm -f "$log"
   # Windows XP, written into the user hive while no server runs: one program start less,
   # which counts where every start is emulated.
   local ver=winxp
@@ -90,7 +104,7 @@ vs_wine_restart() {
 
 vs_wine_up() {
   vs_start_xvfb
-  vs_make_prefix
+  vs_make_prefix || return 1
   "$VS_WINESERVER" -p >/dev/null 2>&1 || true   # one persistent server for the whole run
   vs_wine_warm
 }
