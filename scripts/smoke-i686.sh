@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # A short smoke run of the real i686 programs on a machine that runs no 32-bit code:
 # qemu-user registered for i386 ELF through binfmt_misc runs Wine's 32-bit loader, slowly
-# (minutes per program start), so this starts each program once and checks what it shows.
-# Each scripts/smoke.d/*.sh is sourced with WINEPREFIX, VS_WINE_LOADER, DISPLAY and
-# VS_WIN32_BUILD set; it returns non-zero on failure.
+# (about a minute per program start), so this starts each program once and checks what it
+# shows. The prefix is a 64-bit one with its 32-bit side, as Windows XP x64 runs 32-bit
+# programs: Wine's own services then run natively and only the 32-bit programs (and the
+# 32-bit half of wineboot) are emulated, minutes instead of most of an hour.
+# Each scripts/smoke.d/*.sh is sourced with WINEPREFIX, DISPLAY, VS_WIN32_BUILD,
+# VS_WINE_I686 (the 32-bit loader, for the programs under test) and VS_WINE_LOADER (the
+# native one, for Wine's own tools) set; it returns non-zero on failure.
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 cd "$VS_ROOT"
@@ -36,19 +40,29 @@ if [ ! -e "$BINFMT/qemu-i386" ]; then
   registered_here=1
 fi
 
-export VS_WINE_ARCH=win32 VS_WINEPREFIX="$VS_ROOT/build/wineprefix-smoke-i686" VS_WINE_NO_WARM=1
-export VS_WIN32_BUILD="$VS_ROOT/build/win32"
+export VS_WINE_ARCH=win64 VS_WINEPREFIX="$VS_ROOT/build/wineprefix-smoke-i686"
+export VS_WIN32_BUILD="$VS_ROOT/build/win32" VS_WINE_I686=/usr/lib/wine/wine
+# The emulator has been seen to hang: no step may hold the run for ever.
+export VS_WINEBOOT_TIMEOUT=${VS_WINEBOOT_TIMEOUT:-900}
 rm -rf "$VS_WINEPREFIX"
 . scripts/wine-env.sh >/dev/null
+[ -x "$VS_WINE_I686" ] || skip "$VS_WINE_I686 (Wine's 32-bit loader) is missing"
 cleanup() {
   vs_wine_down
   if [ $registered_here = 1 ]; then echo -1 > "$BINFMT/qemu-i386" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
-echo "smoke: making a 32-bit Wine prefix under qemu-user (this takes minutes)"
+echo "smoke: making a 64-bit Wine prefix with its 32-bit side under qemu-user (minutes)"
 t0=$(date +%s)
 vs_wine_up
+case $? in
+  0) ;;
+  2) skip "the emulator did not finish making the prefix within $VS_WINEBOOT_TIMEOUT s (no program of ours ran)" ;;
+  *) echo "smoke: FAILED: no Wine prefix"; exit 1 ;;
+esac
+[ -e "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] \
+  || { echo "smoke: FAILED: the prefix has no 32-bit side (syswow64)"; exit 1; }
 echo "smoke: prefix ready after $(( $(date +%s) - t0 )) s"
 
 fail=0

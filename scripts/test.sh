@@ -46,7 +46,11 @@ if [ "$VS_WINE_ARCH" = win64 ]; then
     step "emulated i686 smoke run: skipped (VS_SKIP_SMOKE=1)"
   else
     step "emulated i686 smoke run (qemu-user, the real 32-bit programs)"
-    bash scripts/smoke-i686.sh || fail=1
+    # Bounded as a whole, so that a hung emulator cannot hold the run past its time.
+    limit=${VS_SMOKE_TIMEOUT:-2400} rc=0
+    timeout --kill-after=60 "$limit" bash scripts/smoke-i686.sh || rc=$?
+    [ $rc = 124 ] && echo "smoke: FAILED: did not end within $limit s"
+    [ $rc = 0 ] || fail=1
   fi
 fi
 

@@ -45,11 +45,18 @@ vs_make_prefix() {
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
   # wineboot has been seen to end now and then without making the prefix: one more try,
-  # then its own words.
-  local try log="$WINEPREFIX.boot.log"
+  # then its own words. VS_WINEBOOT_TIMEOUT (seconds, 0 for none) bounds each try; a try
+  # that runs out ends the function with 2.
+  local try log="$WINEPREFIX.boot.log" limit=${VS_WINEBOOT_TIMEOUT:-0}
   for try in 1 2; do
-    "$VS_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null || true
-    "$VS_WINESERVER" -w
+    local rc=0
+    timeout "$limit" "$VS_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null || rc=$?
+    [ $rc = 124 ] || { rc=0; timeout "$limit" "$VS_WINESERVER" -w || rc=$?; }
+    if [ $rc = 124 ]; then
+      echo "wine: wineboot did not end within $limit s" >&2
+      "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+      return 2
+    fi
     [ -f "$WINEPREFIX/user.reg" ] && break
     echo "wine: wineboot made no prefix (try $try)" >&2
     "$VS_WINESERVER" -k >/dev/null 2>&1 || true
@@ -91,7 +98,6 @@ vs_map_cdrom() {
 # Starts Wine's background services with their output thrown away: started by the first
 # test program instead, they would hold CTest's output pipe open after it ends.
 vs_wine_warm() {
-  [ "${VS_WINE_NO_WARM:-0}" = 1 ] && return 0   # the emulated smoke run has no CTest
   "$VS_WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
@@ -104,7 +110,7 @@ vs_wine_restart() {
 
 vs_wine_up() {
   vs_start_xvfb
-  vs_make_prefix || return 1
+  vs_make_prefix || return $?
   "$VS_WINESERVER" -p >/dev/null 2>&1 || true   # one persistent server for the whole run
   vs_wine_warm
 }

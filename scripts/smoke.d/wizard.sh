@@ -2,7 +2,7 @@
 exe=$(ls "$VS_WIN32_BUILD"/installer/VS1SETUP.[eE][xX][eE] 2>/dev/null | head -n 1)
 [ -n "$exe" ] || { echo "VS1SETUP.EXE is not built"; return 1; }
 caption="Vault Seeker Deluxe Setup v1.06 (build 1.0.6.92)"
-"$VS_WINE_LOADER" "$exe" >/dev/null 2>&1 &
+"$VS_WINE_I686" "$exe" >/dev/null 2>&1 &
 pid=$!
 found=0
 for _ in $(seq 1 240); do
