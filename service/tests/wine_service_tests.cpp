@@ -159,10 +159,12 @@ DWORD_PTR MaskOf(HANDLE process) {
     return p;
 }
 
-DWORD_PTR SystemMask() {
+// The mask a new process starts with: the test's own, which its children inherit (narrower
+// than the system's where the test runs held to some processors, under taskset say).
+DWORD_PTR StartMask() {
     DWORD_PTR p = 0, s = 0;
     GetProcessAffinityMask(GetCurrentProcess(), &p, &s);
-    return s;
+    return p;
 }
 
 // The message box a process shows: a dialog-class top-level window of that process.
@@ -303,7 +305,7 @@ TEST_F(ServiceUnderWine, SecondInstallAndUninstallOfNothingShowTheErrorBoxAlsoWh
 
 TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHoldsIt) {
     ASSERT_EQ(RunProgram("-install -silent").exitCode, 0u);
-    const DWORD_PTR all = SystemMask();
+    const DWORD_PTR all = StartMask();
     const bool several = (all & (all - 1)) != 0;
     HANDLE dosBox = StartStandIn("NTVDM.EXE");
     HANDLE other = StartStandIn("OTHER.EXE");
