@@ -159,14 +159,6 @@ DWORD_PTR MaskOf(HANDLE process) {
     return p;
 }
 
-// The mask a new process starts with: the test's own, which its children inherit (narrower
-// than the system's where the test runs held to some processors, under taskset say).
-DWORD_PTR StartMask() {
-    DWORD_PTR p = 0, s = 0;
-    GetProcessAffinityMask(GetCurrentProcess(), &p, &s);
-    return p;
-}
-
 // The message box a process shows: a dialog-class top-level window of that process.
 struct BoxSearch {
     DWORD pid;
@@ -305,7 +297,9 @@ TEST_F(ServiceUnderWine, SecondInstallAndUninstallOfNothingShowTheErrorBoxAlsoWh
 
 TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHoldsIt) {
     ASSERT_EQ(RunProgram("-install -silent").exitCode, 0u);
-    const DWORD_PTR all = StartMask();
+    // A new process starts with the test's own mask, which it inherits (narrower than the
+    // system's where the test runs held to some processors, under taskset say).
+    const DWORD_PTR all = MaskOf(GetCurrentProcess());
     const bool several = (all & (all - 1)) != 0;
     HANDLE dosBox = StartStandIn("NTVDM.EXE");
     HANDLE other = StartStandIn("OTHER.EXE");
