@@ -2,6 +2,7 @@
 // through its own INI-file object; and the idle priority of a VDMSound launch profile.
 #include <string>
 
+#include "os/sys.h"
 #include "untLog.h"
 #include "untMain.h"
 #include "vcl/inifiles.h"
@@ -49,6 +50,9 @@ void TfrmMain::ResetSettings() {
 
 void TfrmMain::UpdateIdlePrio(const std::string& fileName) {
     WriteLog("TfrmMain.UpdateIdlePrio", fileName);
+    // A profile that is not there stays so: the scheduling section alone would be a file the
+    // launcher cannot use.
+    if (!os::FileExists(fileName)) return;
     {
         TIniFile profile(fileName);
         profile.WriteInteger("winnt.scheduling", "idlePrio", FIdlePrio);

@@ -55,8 +55,9 @@ void FileCopy(const std::string& Source, const std::string& Dest, TProgressBar* 
     }
     FileLabel->SetCaption(ExtractFileName(Source));
 
-    // A source that cannot be opened or a target that cannot be created passes unreported;
-    // a read or write that fails once the copy runs is an error of this file.
+    // Whatever keeps this file from being copied is reported: a source that cannot be opened,
+    // a target that cannot be created (a read-only, hidden or system file of that name, a
+    // locked file, a missing folder), a read or a write that fails midway. The run goes on.
     bool failed = false;
     {
         std::vector<unsigned char> buffer(kBlock);
@@ -74,6 +75,7 @@ void FileCopy(const std::string& Source, const std::string& Dest, TProgressBar* 
                 FileBar->StepIt();
             } while (got == kBlock);
         } catch (const EStreamError&) {
+            failed = true;
         }
     }
     if (failed) CopyError(Source);

@@ -11,8 +11,9 @@ class TLabel;
 bool FileHasAttr(const std::string& Path, uint16_t Mask);
 
 // Copies the file Source to Dest (a file path, or a folder into which the file keeps its
-// name) in 64 KiB blocks, letting pending messages through after each. A missing source, or
-// a read or write that fails during the copy, shows the copy's error box.
+// name) in 64 KiB blocks, letting pending messages through after each. A missing source, a
+// source that cannot be opened, a target that cannot be created, or a read or write that
+// fails during the copy shows the copy's error box.
 void FileCopy(const std::string& Source, const std::string& Dest, TProgressBar* FileBar,
               TProgressBar* TotalBar, TLabel* FileLabel);
 

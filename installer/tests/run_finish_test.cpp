@@ -132,6 +132,47 @@ TEST_F(FinishRun, DesktopFilesRecordAndStartsOfEverySetUp) {
                 }
 }
 
+TEST_F(FinishRun, TheIdlePriorityGoesOnlyIntoAProfileThatIsThere) {
+    // The profile's payload cannot be written; an earlier installation may have left one.
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "an earlier profile" : "no profile");
+        TearDown();
+        SetUp();
+        vcl::host::RegisterResource("VALT_VLP", "", 99);   // no RCDATA of that name
+        if (earlier) h::AddFile("C:\\VALTSEEK\\valt.vlp", "[program]\r\n");
+        Choices c;
+        c.glide = Choices::DgVoodoo;
+        c.idlePrio = 30;
+        ToFinishPage(c);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(vclhost::Boxes().size(), 1u);
+        EXPECT_EQ(vclhost::Boxes()[0].Text, "Could not extract resource named VALT_VLP");
+        vclhost::ClearBoxes();
+        SetBox(f->cbxStart, true);
+        SetBox(f->cbxGlidos, false);
+        Click("btnNext");
+        ASSERT_TRUE(f->InstallFinished());
+
+        std::string desktopProfile = std::string(kDesktop) + "\\Vault Seeker (Glide).VLP";
+        auto section = Section(kRecord, "VS1");
+        if (earlier) {
+            const std::string profile = "[program]\r\n[winnt.scheduling]\r\nidlePrio=30\r\n";
+            EXPECT_EQ(Read("C:\\VALTSEEK\\valt.vlp"), profile);
+            EXPECT_EQ(Read(desktopProfile), profile);
+            EXPECT_TRUE(vclhost::Boxes().empty());
+            EXPECT_EQ(Value(section, "IdlePriority"), "30");
+        } else {
+            EXPECT_FALSE(Exists("C:\\VALTSEEK\\valt.vlp"));
+            EXPECT_FALSE(Exists(desktopProfile)) << "no stub profile on the desktop";
+            ASSERT_EQ(vclhost::Boxes().size(), 1u);
+            EXPECT_EQ(vclhost::Boxes()[0].Text, "Failed to create desktop shortcut");
+            EXPECT_EQ(Value(section, "IdlePriority"), "<absent>");
+        }
+        EXPECT_EQ(Value(section, "DesktopShortcut"), "Vault Seeker (Glide).VLP");
+        EXPECT_EQ(Value(section, "VDDMode"), "False");
+    }
+}
+
 TEST_F(FinishRun, InstructionsForRunningWithoutVdd) {
     for (bool gold : {false, true}) {
         SCOPED_TRACE(gold);

@@ -229,6 +229,8 @@ TEST_F(InstallRun, MissingPayloadsAndSourcesAndRefusedWritesShowTheirBoxesAndThe
     fs::remove(h::ResolvePath("D:\\INSTALL.EXE"));
     h::AddFolder("C:\\VALTSEEK\\settings.dat");   // a target that cannot be written
     h::AddFile("C:\\VALTSEEK\\Data", "a file where the level folder goes");
+    h::AddFile("C:\\VALTSEEK\\HMIDRV.386", "an earlier one, read-only");   // cannot be replaced
+    ReadOnly("C:\\VALTSEEK\\HMIDRV.386");
     ToFinishPage(c);
     std::vector<std::string> texts;
     for (const TMessageBox& b : vclhost::Boxes()) {
@@ -239,6 +241,7 @@ TEST_F(InstallRun, MissingPayloadsAndSourcesAndRefusedWritesShowTheirBoxesAndThe
     const std::vector<std::string> expected = {
         "Could not extract resource named GLDVESA_EXE",
         "Could not extract resource named SETTINGS_DAT",
+        "An error has occured while trying to copy HMIDRV.386",
         "An error has occured while trying to copy DOS4GW.EXE",
         "An error has occured while trying to copy INSTALLT.EXE",
         "Could not extract resource named CRED0_PCX",
@@ -250,6 +253,7 @@ TEST_F(InstallRun, MissingPayloadsAndSourcesAndRefusedWritesShowTheirBoxesAndThe
     };
     EXPECT_EQ(texts, expected);
     EXPECT_TRUE(os::DirectoryExists("C:\\VALTSEEK\\settings.dat"));
+    EXPECT_EQ(Read("C:\\VALTSEEK\\HMIDRV.386"), "an earlier one, read-only");
     EXPECT_EQ(Read("C:\\VALTSEEK\\valtld.exe"), Payload("VALTLD3D_EXE"));   // the rows after them ran
     EXPECT_EQ(f->pgbarTotal->Position(), f->pgbarTotal->Max());
 }

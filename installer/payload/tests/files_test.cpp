@@ -168,18 +168,6 @@ TEST_F(Files, FileCopyTargetsOfAFolderAndAFile) {
     Copy("C:\\CD\\VALT.SP", "C:\\VALTSEEK");   // a folder without the final backslash
     EXPECT_EQ(Read("C:\\VALTSEEK\\VALT.SP"), "sp");
 
-    // A read-only file of that name inside the folder keeps its attributes: the target
-    // cannot be created and the copy silently does not happen.
-    os::host::AddFile("C:\\CD\\DOS4GW.EXE", "new");
-    os::host::AddFile("C:\\VALTSEEK\\DOS4GW.EXE", "old");
-    ReadOnly("C:\\VALTSEEK\\DOS4GW.EXE");
-    int total = totalBar_->Position();
-    Copy("C:\\CD\\DOS4GW.EXE", "C:\\VALTSEEK\\");
-    EXPECT_EQ(Read("C:\\VALTSEEK\\DOS4GW.EXE"), "old");
-    EXPECT_TRUE(FileHasAttr("C:\\VALTSEEK\\DOS4GW.EXE", os::kAttrReadOnly));
-    EXPECT_TRUE(vclhost::Boxes().empty());
-    EXPECT_EQ(totalBar_->Position(), total + 1);
-
     // A read-only file named as the target is reset to archive and overwritten; the CD
     // file's read-only mark does not come along.
     os::host::AddFile("C:\\CD\\vddloader.dll", "vdd");
@@ -212,12 +200,59 @@ TEST_F(Files, FileCopyFailingMidwayShowsTheCopyErrorAndStops) {
     }
 }
 
-TEST_F(Files, FileCopyIntoAMissingFolderPassesUnreported) {
-    os::host::AddFile("C:\\CD\\VALT.EXE", "x");
-    Copy("C:\\CD\\VALT.EXE", "C:\\NOWHERE\\VALT.EXE");
-    EXPECT_TRUE(vclhost::Boxes().empty());
-    EXPECT_EQ(totalBar_->Position(), 1);
-    EXPECT_EQ(log_.size(), 1u);
+// A source that cannot be opened or a target that cannot be created: the copy's error box,
+// and the rest of the copy's work as for a good copy (the bars, the label, the log line).
+TEST_F(Files, FileCopyThatCannotOpenOrCreateShowsTheErrorBox) {
+    struct Case {
+        const char* what;
+        const char* dest;
+        void (*arrange)();
+        const char* targetAfter;   // null: no file there
+        bool readOnlyAfter = false;
+    };
+    const Case cases[] = {
+        {"source held by another program", "C:\\VALTSEEK\\", [] { vcl::host::FailOpens("C:\\CD\\HMIDRV.386"); }, nullptr},
+        {"read-only file of that name in the folder", "C:\\VALTSEEK\\",
+         [] {
+             os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
+             ReadOnly("C:\\VALTSEEK\\HMIDRV.386");
+         },
+         "old", true},   // a file inside a folder Dest keeps its attributes
+        {"target held by another program", "C:\\VALTSEEK",
+         [] {
+             os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
+             vcl::host::FailOpens("C:\\VALTSEEK\\HMIDRV.386");
+         },
+         "old"},
+        {"folder of that name in the folder", "C:\\VALTSEEK\\", [] { os::host::AddFolder("C:\\VALTSEEK\\HMIDRV.386"); },
+         nullptr},
+        {"folder of the target missing", "C:\\NOWHERE\\HMIDRV.386", [] {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        log_.clear();
+        os::host::AddFile("C:\\CD\\HMIDRV.386", Bytes(3000));
+        c.arrange();
+        Copy("C:\\CD\\HMIDRV.386", c.dest);
+
+        ASSERT_EQ(vclhost::Boxes().size(), 1u);
+        const TMessageBox& box = vclhost::Boxes()[0];
+        EXPECT_EQ(box.Text, "An error has occured while trying to copy HMIDRV.386");
+        EXPECT_EQ(box.Title, "Error");
+        EXPECT_EQ(box.Buttons, unsigned(mbOK));
+        EXPECT_EQ(fileBar_->Max(), 2);
+        EXPECT_EQ(fileBar_->Position(), 0) << "no block was copied";
+        EXPECT_EQ(totalBar_->Position(), 1);
+        EXPECT_EQ(label_->Caption(), "HMIDRV.386");
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_EQ(log_[0].detail, std::string("C:\\CD\\HMIDRV.386 -> ") + c.dest);
+        std::string target = "C:\\VALTSEEK\\HMIDRV.386";
+        if (c.targetAfter) EXPECT_EQ(Read(target), c.targetAfter);
+        else EXPECT_FALSE(os::FileExists(target));
+        EXPECT_EQ(FileHasAttr(target, os::kAttrReadOnly), c.readOnlyAfter);
+    }
 }
 
 struct ExtractCase { int max; std::vector<int> atPauses; };

@@ -176,10 +176,22 @@ TEST_F(Record, UpdateIdlePrioRewritesOnlyThatLine) {
     ASSERT_EQ(log_.size(), 2u);
     EXPECT_EQ(log_[0], (std::pair<std::string, std::string>("TfrmMain.UpdateIdlePrio", "C:\\VALTSEEK\\valt.vlp")));
     EXPECT_EQ(log_[1], (std::pair<std::string, std::string>("TfrmMain.WriteSettings", "IdlePriority -> 75")));
+}
 
-    // a profile that does not exist is created with only that key
-    f->UpdateIdlePrio("C:\\VALTSEEK\\valtld.vlp");
-    EXPECT_EQ(Read("C:\\VALTSEEK\\valtld.vlp"), Lines({"[winnt.scheduling]", "idlePrio=75"}));
+TEST_F(Record, UpdateIdlePrioOnAMissingProfileWritesNothing) {
+    TfrmMain* f = Wizard(true, 75);
+    os::host::AddFile(kRecord, "[VSLD]\r\nUseGlidos=False\r\n");
+    os::host::AddFolder("C:\\VALTSEEK\\folder.vlp");
+    os::host::AddFolder("C:\\Documents and Settings\\u\\Desktop");   // its copy of the profile failed
+    for (const char* missing : {"C:\\VALTSEEK\\valtld.vlp", "C:\\VALTSEEK\\folder.vlp",
+                                "C:\\Documents and Settings\\u\\Desktop\\Vault Seeker Gold (stGlide).VLP"}) {
+        SCOPED_TRACE(missing);
+        log_.clear();
+        f->UpdateIdlePrio(missing);
+        EXPECT_FALSE(os::FileExists(missing));
+        EXPECT_EQ(log_, (std::vector<std::pair<std::string, std::string>>{{"TfrmMain.UpdateIdlePrio", missing}}));
+    }
+    EXPECT_EQ(Read(kRecord), "[VSLD]\r\nUseGlidos=False\r\n") << "IdlePriority is not recorded";
 }
 
 TEST_F(Record, RefusedWritesRaiseTheIniError) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Resource { int type; std::string bytes; };
-struct Failure { int64_t readAfter = -1, writeAfter = -1; };
+struct Failure { int64_t readAfter = -1, writeAfter = -1; bool open = false; };
 struct OpenFile { int fd; std::string hostPath; int64_t read = 0, written = 0; };
 
 std::map<std::string, Resource>& Resources() { static std::map<std::string, Resource> r; return r; }
@@ -60,6 +60,7 @@ void FailReadsAfter(const std::string& windowsPath, int64_t after) {
 void FailWritesAfter(const std::string& windowsPath, int64_t after) {
     Failures()[os::host::ResolvePath(windowsPath)].writeAfter = after;
 }
+void FailOpens(const std::string& windowsPath) { Failures()[os::host::ResolvePath(windowsPath)].open = true; }
 void ClearFileFailures() {
     Failures().clear();
     ReadHook() = nullptr;
@@ -74,7 +75,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
     bool create = mode == fmCreate;
     int access = create ? 2 : (mode & 3);
     const char* why = nullptr;
+    const Failure* failure = FailureOf(h);
     if (h.empty()) why = "The system cannot find the path specified";
+    else if (failure && failure->open)
+        why = "The process cannot access the file because it is being used by another process";
     else if (exists && (attr & os::kAttrDirectory)) why = "Access is denied";
     else if (exists && access != 0 && (attr & os::kAttrReadOnly)) why = "Access is denied";
     int fd = -1;

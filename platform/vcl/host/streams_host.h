@@ -22,6 +22,9 @@ void OnFileRead(std::function<void(const std::string& fileName)> onRead);
 // Reads or writes on the file at windowsPath fail (-1) once `after` bytes have passed.
 void FailReadsAfter(const std::string& windowsPath, int64_t after);
 void FailWritesAfter(const std::string& windowsPath, int64_t after);
+// Opening the file at windowsPath fails, as for a file that another program holds open
+// without sharing it.
+void FailOpens(const std::string& windowsPath);
 // Forgets failures and hooks.
 void ClearFileFailures();
 
