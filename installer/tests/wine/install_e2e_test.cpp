@@ -1,15 +1,19 @@
 // The real VS1SETUP.EXE under Wine, installed as a new user does: started, clicked page by
 // page through an installation of each Glide mode and both editions with the sample game
-// CD in drive D:, and finished; then the install folder, the Data folder, the desktop, the
-// system folder's NT files and the installation record are read back, byte for byte where
-// the payload is known, with the start of the chosen program and the service.
+// CD in drive D:, with and without a VDMSound of a supported version, and finished; then the
+// install folder, the Data folder, the desktop, the system folder's NT files and the
+// installation record are read back, byte for byte where the payload is known, with the
+// start of the chosen program and the service. Also: a CD file that cannot be written, and
+// a machine without a CD-ROM drive.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +42,11 @@ std::string Read(const std::string& path) {
     std::string s;
     ReadFile(path, s);
     return s;
+}
+bool Write(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return bool(out);
 }
 bool Exists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
@@ -114,29 +123,12 @@ void Files(const std::string& dir, const std::string& prefix, std::map<std::stri
     FindClose(h);
 }
 
-struct GameSetup {
-    const char* name;
-    bool gold;
-    enum { Glidos, DgVoodoo, Neither } glide;
-    const char* build;   // dgVoodoo
-};
+const char kVdmKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound";
 
-class Install : public ::testing::TestWithParam<GameSetup> {
+// The wizard program started and clicked from outside, on a machine cleaned of an earlier
+// installation.
+class Wizard : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (GetDriveTypeA("D:\\") != DRIVE_CDROM || !Exists("D:\\VALT.EXE"))
-            GTEST_SKIP() << "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
-        payloads_ = Payloads();
-        ASSERT_FALSE(payloads_.empty());
-        Clean();
-        const GameSetup& s = GetParam();
-        if (s.glide == GameSetup::Glidos) {
-            // Glidos installed: the start-recording stand-in in its folder.
-            std::string dir = ProgramFiles() + "Glidos";
-            CreateDirectoryA(dir.c_str(), nullptr);
-            ASSERT_TRUE(CopyFileA(WinPath(VS_STANDIN_GLIDOS).c_str(), (dir + "\\Glidos.exe").c_str(), FALSE));
-        }
-    }
     void TearDown() override {
         EndProgram(pi_);
         StopService();
@@ -150,9 +142,10 @@ protected:
     // VDMSound.
     void Clean() {
         StopService();
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VDMSound");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVdmKey);
         DeleteTree("C:\\VALTSEEK");
         DeleteTree(ProgramFiles() + "Glidos");
+        DeleteTree(ProgramFiles() + "VDMSound");
         for (const char* n : {"Vault Seeker (Glide).VLP", "Vault Seeker Gold (stGlide).VLP", "Vault Seeker.PIF",
                               "Vault Seeker Gold.PIF", "Vault Seeker (VDM).LNK", "Vault Seeker Gold (VDM).LNK",
                               "Disable VDD Mode.LNK"})
@@ -173,8 +166,8 @@ protected:
         CloseServiceHandle(scm);
     }
 
-    void Start() {
-        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi_));
+    void Start(const char* folder = nullptr) {
+        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi_, folder));
         wnd_ = WaitForTop(pi_.dwProcessId, "", 30000);
         ASSERT_TRUE(wnd_) << "no wizard window";
     }
@@ -206,44 +199,124 @@ protected:
         FAIL() << "the wizard did not get on after \"" << caption << "\"";
     }
 
-    std::map<std::string, std::string> payloads_;
+    // From the welcome page to the install page.
+    void ToInstallPage(bool gold, const std::string& glide, const std::string& build, const std::string& sound,
+                       const std::string& irq) {
+        Click("&Next");
+        Click(gold ? "Vault Seeker Gold (Lost Depths)" : "Vault Seeker Original");
+        Click("&Next");
+        Click(glide);
+        Click("&Next");
+        if (!build.empty()) {
+            Click(build);
+            Click("&Next");
+        }
+        Click(sound);
+        if (!irq.empty()) Click(irq);
+        Click("&Next");
+    }
+
     PROCESS_INFORMATION pi_{};
     HWND wnd_ = nullptr;
     std::vector<std::string> boxes_;
 };
 
+struct GameSetup {
+    const char* name;
+    bool gold;
+    enum { Glidos, DgVoodoo, Neither } glide;
+    const char* build;   // dgVoodoo
+    enum { NoVdmSound, Irq7, Irq5 } vdm = NoVdmSound;
+    // A file of the install folder that another program holds open without sharing it while
+    // the wizard installs: the CD file of that name cannot be copied.
+    const char* locked = nullptr;
+};
+
+class Install : public Wizard, public ::testing::WithParamInterface<GameSetup> {
+protected:
+    void SetUp() override {
+        if (GetDriveTypeA("D:\\") != DRIVE_CDROM || !Exists("D:\\VALT.EXE"))
+            GTEST_SKIP() << "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
+        payloads_ = Payloads();
+        ASSERT_FALSE(payloads_.empty());
+        Clean();
+        const GameSetup& s = GetParam();
+        if (s.glide == GameSetup::Glidos) {
+            // Glidos installed: the start-recording stand-in in its folder.
+            std::string dir = ProgramFiles() + "Glidos";
+            CreateDirectoryA(dir.c_str(), nullptr);
+            ASSERT_TRUE(CopyFileA(WinPath(VS_STANDIN_GLIDOS).c_str(), (dir + "\\Glidos.exe").c_str(), FALSE));
+        }
+        if (s.vdm != GameSetup::NoVdmSound) {
+            // VDMSound 2.1.0 registered as its uninstaller does, with a stand-in of its loader
+            // of two copy blocks and a bit.
+            std::string dir = ProgramFiles() + "VDMSound";
+            CreateDirectoryA(dir.c_str(), nullptr);
+            vddloader_.resize(2 * 65536 + 100);
+            for (size_t i = 0; i < vddloader_.size(); ++i) vddloader_[i] = char(i * 13 + i / 509);
+            ASSERT_TRUE(Write(dir + "\\vddloader.dll", vddloader_));
+            HKEY k;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVdmKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                      ERROR_SUCCESS);
+            auto set = [&](const char* name, const std::string& value) {
+                RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+            };
+            set("DisplayVersion", "2.1.0");
+            set("UninstallString", dir + "\\Uninstall.exe");
+            RegCloseKey(k);
+        }
+        if (s.locked) {
+            CreateDirectoryA("C:\\VALTSEEK", nullptr);
+            std::string path = std::string("C:\\VALTSEEK\\") + s.locked;
+            ASSERT_TRUE(Write(path, "from an earlier installation"));
+            locked_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(locked_, INVALID_HANDLE_VALUE);
+        }
+    }
+    void TearDown() override {
+        Unlock();
+        Wizard::TearDown();
+    }
+    void Unlock() {
+        if (locked_ != INVALID_HANDLE_VALUE) CloseHandle(locked_);
+        locked_ = INVALID_HANDLE_VALUE;
+    }
+
+    std::map<std::string, std::string> payloads_;
+    std::string vddloader_;
+    HANDLE locked_ = INVALID_HANDLE_VALUE;
+};
+
 TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     const GameSetup& s = GetParam();
     const bool base = !s.gold, dg = s.glide == GameSetup::DgVoodoo, glidos = s.glide == GameSetup::Glidos;
+    const bool vdm = s.vdm != GameSetup::NoVdmSound;
     const int cpus = Processors();
     Start();
     if (HasFatalFailure()) return;
 
-    Click("&Next");
-    Click(s.gold ? "Vault Seeker Gold (Lost Depths)" : "Vault Seeker Original");
-    Click("&Next");
-    Click(glidos ? "I am using Glidos" : dg ? "I would like to use dgVoodoo (included in setup)"
-                                            : "No, I'm not using Glidos or dgVoodoo");
-    Click("&Next");
-    if (dg) {
-        Click(std::string(s.build) == "140" ? "dgVoodoo version 1.40+" : "dgVoodoo version 1.31");
-        Click("&Next");
-    }
-    Click("No, thanks. I will configure my sound card manually");
-    Click("&Next");
+    ToInstallPage(s.gold,
+                  glidos ? "I am using Glidos" : dg ? "I would like to use dgVoodoo (included in setup)"
+                                                    : "No, I'm not using Glidos or dgVoodoo",
+                  !dg ? "" : std::string(s.build) == "140" ? "dgVoodoo version 1.40+" : "dgVoodoo version 1.31",
+                  vdm ? "Yes, I want the installer to configure my sound card"
+                      : "No, thanks. I will configure my sound card manually",
+                  s.vdm == GameSetup::Irq5   ? "Use IRQ 5 (only if there is no sound with IRQ7)"
+                  : s.vdm == GameSetup::Irq7 ? "Use IRQ 7 (recommended, working on most computers)"
+                                             : "");
     if (HasFatalFailure()) return;
     // The install page: Next runs the installation.
-    HWND next = Captioned(wnd_, "&Next");
     ClickAndAnswer("&Next", [&] { return Captioned(wnd_, "&Finish") && IsWindowEnabled(Captioned(wnd_, "&Finish")); });
     if (HasFatalFailure()) return;
+    Unlock();
     std::vector<std::string> expectedBoxes;
 #ifdef _WIN64
     // The x86_64 twin carries no NTVDM driver (NTVDM drivers exist only as 32-bit DLLs): its
     // extraction fails with the payload error box, which a user answers with OK.
     if (dg) expectedBoxes.push_back("Error: Could not extract resource named VDMCDROM_DLL");
 #endif
+    if (s.locked) expectedBoxes.push_back(std::string("Error: An error has occured while trying to copy ") + s.locked);
     EXPECT_EQ(boxes_, expectedBoxes);
-    (void)next;
 
     // The finish page: its defaults, plus the start of Glidos or the dgVoodoo set-up; the
     // game itself (a stand-in file of the sample CD) is not started.
@@ -260,9 +333,18 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     // The install folder and its Data folder.
     auto p = [&](const char* n) { return payloads_[n]; };
     std::map<std::string, std::string> expected;
-    for (const char* f : {"HMIDET.386", "HMIDRV.386", "DOS4GW.EXE", "INSTALL.EXE", "HMISET.CFG"})
+    for (const char* f : {"HMIDET.386", "HMIDRV.386", "DOS4GW.EXE", "INSTALL.EXE"})
         expected[Lower(f)] = Read(std::string("D:\\") + f);
+    if (s.locked) expected[Lower(s.locked)] = "from an earlier installation";
     expected["settings.dat"] = p("SETTINGS_DAT");
+    if (vdm) {
+        // The sound driver and the configuration of the IRQ chosen (stereo: page 3 not seen).
+        expected["dosdrv.exe"] = p("DOSDRV_EXE");
+        expected["hmiset.cfg"] = p(s.vdm == GameSetup::Irq5 ? "HMISET5_CFG" : "HMISET7_CFG");
+        if (glidos) expected["vddloader.dll"] = vddloader_;
+    } else {
+        expected["hmiset.cfg"] = Read("D:\\HMISET.CFG");
+    }
     if (base) {
         expected["vs1.ico"] = p("VS1_ICO");
         expected["valt.sp"] = Read("D:\\VALT.SP");
@@ -288,6 +370,12 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     if (s.glide == GameSetup::Neither) {
         if (base) expected["valt.pif"] = p("VALT_PIF");
         else expected["valtld.pif"] = p("VALTLD_PIF");
+        if (vdm) {
+            // The VDMSound launch files, for the desktop link.
+            std::string stem = base ? "valtvdm" : "vsldvdm";
+            expected[stem + ".bat"] = p(base ? "VALTVDM_BAT" : "VSLDVDM_BAT");
+            expected[stem + ".lnk"] = p(base ? "VALTVDM_LNK" : "VSLDVDM_LNK");
+        }
     }
     std::string profile;
     if (dg) {
@@ -340,9 +428,15 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     }
     std::map<std::string, std::string> expectedDesktop;
     if (dg) expectedDesktop[s.gold ? "Vault Seeker Gold (stGlide).VLP" : "Vault Seeker (Glide).VLP"] = profile;
-    if (s.glide == GameSetup::Neither)
+    if (s.glide == GameSetup::Neither && vdm)
+        expectedDesktop[s.gold ? "Vault Seeker Gold (VDM).LNK" : "Vault Seeker (VDM).LNK"] = p(s.gold ? "VSLDVDM_LNK" : "VALTVDM_LNK");
+    else if (s.glide == GameSetup::Neither)
         expectedDesktop[s.gold ? "Vault Seeker Gold.PIF" : "Vault Seeker.PIF"] = p(s.gold ? "VALTLD_PIF" : "VALTXP_PIF");
-    EXPECT_TRUE(desktop == expectedDesktop) << desktop.size() << " desktop files";
+    std::vector<std::string> desktopNames, expectedDesktopNames;
+    for (const auto& [n, b] : desktop) desktopNames.push_back(n);
+    for (const auto& [n, b] : expectedDesktop) expectedDesktopNames.push_back(n);
+    EXPECT_EQ(desktopNames, expectedDesktopNames);
+    EXPECT_TRUE(desktop == expectedDesktop) << "the desktop files differ from their sources";
 
     // The NT DOS start-up files, written where they were missing (or there before).
     char sys[MAX_PATH];
@@ -361,16 +455,21 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     std::vector<std::string> expectedRecord = {
         s.gold ? "[VSLD]" : "[VS1]", "VSDSVersion=1.0.6.92", "OpticalDevice=D:\\", "UseGlidos=" + tf(glidos),
         "GlidosFolder=" + (glidos ? ProgramFiles() + "Glidos\\" : nc), "UseDgVoodoo=" + tf(dg),
-        "DgVoodooVersion=" + (dg ? std::string(s.build) : nc), "DgVoodooVDDMode=" + nc, "UseVDMSound=False",
-        "VDMSoundVersion=" + nc, "VDMSoundFolder=" + nc, "VDMSoundType=" + nc, "VDMSoundIRQ=" + nc,
+        "DgVoodooVersion=" + (dg ? std::string(s.build) : nc), "DgVoodooVDDMode=" + nc, "UseVDMSound=" + tf(vdm),
+        "VDMSoundVersion=" + (vdm ? "2.1.0" : nc), "VDMSoundFolder=" + (vdm ? ProgramFiles() + "VDMSound\\" : nc),
+        "VDMSoundType=" + (vdm ? "Stereo" : nc),
+        "VDMSoundIRQ=" + (s.vdm == GameSetup::Irq5 ? "5" : s.vdm == GameSetup::Irq7 ? "7" : nc),
         "SetAffinity=" + tf(cpus > 1),
-        "DesktopShortcut=" + (dg ? std::string(s.gold ? "Vault Seeker Gold (stGlide).VLP" : "Vault Seeker (Glide).VLP") : nc),
+        "DesktopShortcut=" + (dg ? std::string(s.gold ? "Vault Seeker Gold (stGlide).VLP" : "Vault Seeker (Glide).VLP")
+                              : s.glide == GameSetup::Neither && vdm
+                                  ? std::string(s.gold ? "Vault Seeker Gold (VDM).LNK" : "Vault Seeker (VDM).LNK")
+                                  : nc),
         "PifShortcut=" + (dg ? nc : std::string(s.gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF"))};
     if (dg) {
         expectedRecord.push_back("IdlePriority=50");
         expectedRecord.push_back("VDDMode=False");
     }
-    if (s.glide == GameSetup::Neither)
+    if (s.glide == GameSetup::Neither && !vdm)
         expectedRecord.push_back("CreateShortcutLocal=" + desk + (s.gold ? "\\Vault Seeker Gold.PIF" : "\\Vault Seeker.PIF"));
     EXPECT_EQ(lines, expectedRecord);
 
@@ -407,6 +506,124 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     }
 }
 
+// Wine's mount manager, asked as its configuration program does: the CD-ROM drives of the
+// shared prefix are made fixed drives for one test and then given back as they were, while no
+// other program runs. The drive type that programs see comes from the manager at every ask.
+class MountManager {
+public:
+    MountManager() {
+        handle_ = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    ~MountManager() {
+        for (auto& [letter, drive] : saved_) Define(drive);
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    MountManager(const MountManager&) = delete;
+    MountManager& operator=(const MountManager&) = delete;
+
+    // Every CD-ROM drive becomes a fixed drive of the same folder; false when one would not.
+    bool HideCdromDrives() {
+        if (handle_ == INVALID_HANDLE_VALUE) return false;
+        for (char l = 'C'; l <= 'Z'; ++l) {
+            if (GetDriveTypeA((std::string(1, l) + ":\\").c_str()) != DRIVE_CDROM) continue;
+            std::vector<char> drive = Query(l);
+            if (drive.empty()) return false;
+            saved_[l] = drive;
+            std::vector<char> fixed = drive;
+            UnixDrive* d = reinterpret_cast<UnixDrive*>(fixed.data());
+            d->type = DRIVE_FIXED;
+            d->fsType = 0;
+            if (!Define(fixed)) return false;
+        }
+        return true;
+    }
+
+private:
+    // The manager's description of a drive, followed by its texts at the offsets given.
+    struct UnixDrive {
+        ULONG size, type, fsType;
+        DWORD serial;
+        ULONGLONG unixDev;
+        WCHAR letter;
+        USHORT mountPointOffset, deviceOffset, labelOffset;
+    };
+    static constexpr DWORD kDefine = CTL_CODE(0x6D, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+    static constexpr DWORD kQuery = CTL_CODE(0x6D, 33, METHOD_BUFFERED, FILE_READ_ACCESS);
+
+    std::vector<char> Query(char letter) {
+        UnixDrive in{};
+        in.size = sizeof in;
+        in.letter = WCHAR(letter - 'A' + 'a');
+        std::vector<char> out(4096);
+        DWORD n = 0;
+        if (!DeviceIoControl(handle_, kQuery, &in, sizeof in, out.data(), DWORD(out.size()), &n, nullptr) ||
+            n < sizeof(UnixDrive))
+            return {};
+        out.resize(n);
+        return out;
+    }
+    bool Define(std::vector<char>& drive) {
+        DWORD n = 0;
+        return DeviceIoControl(handle_, kDefine, drive.data(), DWORD(drive.size()), nullptr, 0, &n, nullptr) != FALSE;
+    }
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::map<char, std::vector<char>> saved_;
+};
+
+// A machine without a CD-ROM drive: the CD root is empty, so the prompt names no drive and
+// the CD is looked for in the wizard's working folder, which holds no game. Cancel leaves the
+// wizard on the install page, with nothing created and the record as it was.
+class NoCdromDrive : public Wizard {
+protected:
+    void SetUp() override {
+        Clean();
+        ASSERT_FALSE(Exists("C:\\VALT.EXE"));
+        mounts_ = std::make_unique<MountManager>();
+        ASSERT_TRUE(mounts_->HideCdromDrives()) << "Wine's mount manager did not take the drives";
+        for (char l = 'C'; l <= 'Z'; ++l) ASSERT_NE(GetDriveTypeA((std::string(1, l) + ":\\").c_str()), UINT(DRIVE_CDROM)) << l;
+    }
+    void TearDown() override {
+        Wizard::TearDown();
+        mounts_.reset();   // the drives as they were, for the tests after this one
+    }
+    std::unique_ptr<MountManager> mounts_;
+};
+
+TEST_F(NoCdromDrive, ThePromptNamesNoDriveAndCancelStaysOnTheInstallPage) {
+    const std::string record = "[VS1]\r\nDesktopShortcut=Vault Seeker.PIF\r\n";
+    CreateDirectoryA("C:\\VALTSEEK", nullptr);
+    ASSERT_TRUE(Write("C:\\VALTSEEK\\VSDS.DAT", record));
+    Start("C:\\");
+    if (HasFatalFailure()) return;
+    ToInstallPage(false, "No, I'm not using Glidos or dgVoodoo", "", "No, thanks. I will configure my sound card manually", "");
+    if (HasFatalFailure()) return;
+    HWND next = Captioned(wnd_, "&Next");
+    PostMessageA(next, BM_CLICK, 0, 0);
+
+    // OK brings the prompt back; Cancel ends the run.
+    const std::string prompt = "Please insert Vault Seeker 1 CD in drive \r\rClick &OK to proceed, &Cancel to back to Installer.";
+    for (const char* answer : {"OK", "Cancel"}) {
+        SCOPED_TRACE(answer);
+        HWND box = WaitForTop(pi_.dwProcessId, "Information");
+        ASSERT_TRUE(box) << "no CD prompt";
+        EXPECT_EQ(BoxText(box), prompt);
+        HWND button = Captioned(box, answer);
+        ASSERT_TRUE(button);
+        PostMessageA(button, BM_CLICK, 0, 0);
+        ASSERT_TRUE(wine_util::WaitFor([&] { return !IsWindow(box); }, 5000)) << "the prompt stayed";
+    }
+    ASSERT_TRUE(wine_util::WaitFor([&] { return IsWindowEnabled(next); }, 10000)) << "Next stayed disabled";
+    EXPECT_FALSE(WaitForTop(pi_.dwProcessId, "Information", 500)) << "a prompt after Cancel";
+    EXPECT_TRUE(IsWindowVisible(Captioned(wnd_, "Step 4: Installing Vault Seeker CD files"))) << "not on the install page";
+    EXPECT_FALSE(Captioned(wnd_, "&Finish"));
+
+    std::map<std::string, std::string> files;
+    Files("C:\\VALTSEEK", "", files);
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"vsds.dat", record}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EverySetUp, Install,
     ::testing::Values(GameSetup{"BaseGlidos", false, GameSetup::Glidos, ""}, GameSetup{"GoldGlidos", true, GameSetup::Glidos, ""},
@@ -414,7 +631,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GameSetup{"GoldDgVoodoo140", true, GameSetup::DgVoodoo, "140"},
                       GameSetup{"BaseDgVoodoo140", false, GameSetup::DgVoodoo, "140"},
                       GameSetup{"GoldDgVoodoo131", true, GameSetup::DgVoodoo, "131"},
-                      GameSetup{"BaseNeither", false, GameSetup::Neither, ""}, GameSetup{"GoldNeither", true, GameSetup::Neither, ""}),
+                      GameSetup{"BaseNeither", false, GameSetup::Neither, "", GameSetup::NoVdmSound, "HMIDRV.386"},
+                      GameSetup{"GoldNeither", true, GameSetup::Neither, ""},
+                      GameSetup{"BaseGlidosVdmSound", false, GameSetup::Glidos, "", GameSetup::Irq5},
+                      GameSetup{"GoldNeitherVdmSound", true, GameSetup::Neither, "", GameSetup::Irq7}),
     [](const ::testing::TestParamInfo<GameSetup>& i) { return std::string(i.param.name); });
 
 }  // namespace
