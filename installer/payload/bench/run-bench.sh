@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the copy benchmark under Wine: FileCopy against CopyFileA on a 64 MiB file, and
-# ExtractRcData against a plain write of one payload, in one process.
+# Runs the copy benchmark under Wine: FileCopy against CopyFileA and against a plain loop of
+# read, write and message pass per 64 KiB block, on a 64 MiB file; ExtractRcData against a
+# plain write of one payload, without and with the extraction's 60 ms of pauses; in one process.
 #   installer/payload/bench/run-bench.sh [CROSS_BUILD_DIR] [PAYLOAD] [ROUNDS]
 # A benchmark, not a test: it prints the ratios and always exits 0 when it ran.
 set -euo pipefail
