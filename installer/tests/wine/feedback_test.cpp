@@ -45,6 +45,9 @@ const char* const kNoServer = "Could not connect to the server.";
 const char* const kConnecting = "Connecting to 127.0.0.1.";
 const char* const kClosing = "Disconnecting from 127.0.0.1.";
 const int kHoldMs = 1500;   // the server's pause, while the test reads the windows
+// A server that keeps sending sends a line or an interim reply this often: slow enough that
+// the reply time limit ends the exchange before the client's count of them runs out.
+const int kPaceMs = 50;
 
 // A visible form window of the process that matches.
 HWND WaitForForm(DWORD pid, const std::function<bool(HWND)>& match, int ms = 15000) {
@@ -136,10 +139,10 @@ private:
 
     bool Send(SOCKET c, const std::string& bytes) { return send(c, bytes.data(), int(bytes.size()), 0) != SOCKET_ERROR; }
 
-    // Sends `unit` again and again, as fast as the client takes it, until the client closes,
-    // the test stops or 30 s pass.
+    // Sends `unit` again and again, every kPaceMs, until the client closes, the test stops
+    // or 30 s pass.
     void KeepSending(SOCKET c, const std::string& unit) {
-        for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < 30000;)
+        for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < 30000; Sleep(kPaceMs))
             if (!Send(c, unit)) return;
     }
 
@@ -319,8 +322,11 @@ protected:
         if (WaitFor([&] { return Text(line) == lastText; }, 20000)) {
             seen.lastShownMs = GetTickCount() - t0;
             seen.last = lastText;
-            seen.lastPosition = AskBar(bar, PBM_GETPOS);
+            // As for the held line: the bar steps just after the line is shown, and the program
+            // answers again only after the last status's pause.
             seen.max = AskBar(bar, PBM_GETRANGE, FALSE);
+            WaitFor([&] { return AskBar(bar, PBM_GETPOS) >= seen.max; }, 6000);
+            seen.lastPosition = AskBar(bar, PBM_GETPOS);
         } else {
             seen.last = Text(line);
         }
@@ -395,10 +401,9 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
          {kConnecting, "Disconnected.", "Disconnected.", kNoServer}},
         {"a server that never answers", true, Answer::Silent, kSending,
          {kConnecting, kSending, kClosing, "Disconnected.", kNoServer}},
-        // These two end too soon to be watched while held.
-        {"a server that sends trailer lines without end", true, Answer::EndlessTrailers, "",
+        {"a server that sends trailer lines without end", true, Answer::EndlessTrailers, kWaiting,
          {kConnecting, kSending, kWaiting, kClosing, "Disconnected.", kNoServer}},
-        {"a server that sends interim replies without end", true, Answer::EndlessInterim, "",
+        {"a server that sends interim replies without end", true, Answer::EndlessInterim, kSending,
          {kConnecting, kSending, kClosing, "Disconnected.", kNoServer}},
     };
     for (const auto& c : cases) {
@@ -413,11 +418,12 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
         Texts expected = {"", kAttempting};
         expected.insert(expected.end(), c.course.begin(), c.course.end());
         EXPECT_EQ(Statuses(), expected);
-        // The reply limit of the test build is 3 s; a server that keeps sending is stopped
-        // there at the latest (earlier when the count of its lines or replies runs out).
-        if (c.answer == Answer::Silent) EXPECT_GE(seen.lastShownMs, 3000u);
-        if (c.answer == Answer::Silent || c.answer == Answer::EndlessTrailers || c.answer == Answer::EndlessInterim)
+        // The reply limit of the test build is 3 s: a server that is silent or keeps sending
+        // is stopped there.
+        if (c.answer == Answer::Silent || c.answer == Answer::EndlessTrailers || c.answer == Answer::EndlessInterim) {
+            EXPECT_GE(seen.lastShownMs, 3000u);
             EXPECT_LT(seen.lastShownMs, 8000u);
+        }
     }
 }
 
