@@ -103,6 +103,14 @@ std::string TfrmFeedback::FeedbackUrl() {
 }
 
 void TfrmFeedback::SendClick(TObject* Sender) {
+    // A second click queued before the form is disabled (or during the last status) comes in
+    // through the messages let through below: one request per Send, so it does nothing.
+    if (sending_) return;
+    sending_ = true;
+    struct Sent {
+        bool& flag;
+        ~Sent() { flag = false; }
+    } sent{sending_};
     WriteLog("TfrmFeedback.SendClick", Sender->ClassName());
     Screen->SetCursor(TCursor::crHourGlass);
     Application->ProcessMessages();

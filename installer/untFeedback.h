@@ -38,6 +38,9 @@ public:
     std::string FeedbackUrl();
     // Letters and digits stay, a blank becomes "+", every other byte "%XX" (upper-case hex).
     static std::string UrlEncode(const std::string& Text);
+
+private:
+    bool sending_ = false;   // a SendClick runs: the messages it lets through may click again
 };
 
 extern TfrmFeedback* frmFeedback;

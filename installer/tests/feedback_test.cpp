@@ -297,3 +297,41 @@ TEST_F(FeedbackForm, EscAndCloseEndTheModalShowingAndKeepTheTexts) {
     EXPECT_TRUE(closedByButton);
     EXPECT_EQ(Logged("TfrmFeedback.CloseClick"), Texts{"TBitBtn"});
 }
+
+TEST_F(FeedbackForm, ClicksOnSendWhileARequestRunsSendNothing) {
+    const Texts course = {"", kAttempting, "Connecting to 10.0.0.1.", kSending, "Disconnecting from 10.0.0.1.",
+                          "Disconnected.", "Thanks"};
+    auto clickSend = [this] { f->btnSend->UserClick(); };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        // Let through by the first step, before the form is disabled.
+        {"a second click queued behind the first", [&] { vclhost::Post(clickSend); }},
+        // The form is enabled again for the last status; the click is let through as the
+        // cursor returns, before the progress window hides.
+        {"a click during the last status", [&] { vcl::host::OnPause([&](uint32_t) { vclhost::Post(clickSend); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http_host::Reset();
+        log.clear();
+        vcl::host::ClearPauses();
+        Reply({St(TIdStatus::hsConnecting, kAddress), St(TIdStatus::hsConnected)}, "Thanks");
+        Reply({St(TIdStatus::hsConnecting, kAddress), St(TIdStatus::hsConnected)}, "Sent twice");
+        c.arrange();
+        Send();
+        EXPECT_EQ(http_host::Requests().size(), 1u);
+        EXPECT_EQ(Statuses(), course);
+        EXPECT_EQ(Logged("TfrmFeedback.SendClick"), Texts{"TBitBtn"});
+        EXPECT_EQ(vcl::host::Pauses(), std::vector<uint32_t>{3000});
+        EXPECT_FALSE(frmProgress->Visible());
+        EXPECT_TRUE(f->Enabled());
+    }
+    // After the request the next click sends again.
+    vcl::host::ClearPauses();
+    log.clear();
+    f->btnSend->UserClick();
+    EXPECT_EQ(http_host::Requests().size(), 2u);
+    EXPECT_EQ(Statuses().back(), "Sent twice");
+}

@@ -49,8 +49,9 @@
 // receive of at most RecvBufferSize bytes.
 //
 // Time limits: ConnectTimeout bounds the connect; ReadTimeout bounds the rest of the exchange,
-// from "Connected." to the reply's last byte (sending the request and reading the reply).
-// The name lookup is the system's own and has its own limits.
+// from "Connected." to the reply's last byte (sending the request and reading the reply),
+// also while the server keeps sending (endless interim replies or trailer lines end there
+// as a silence does). The name lookup is the system's own and has its own limits.
 //
 // Events are fired on the calling thread from inside Get and Disconnect. An exception thrown
 // by a handler closes the connection at once, without further events, and passes out of Get

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include "base/exception.h"
 
@@ -145,6 +146,8 @@ std::size_t ChunkDecoder::Feed(const char* data, std::size_t size, std::string& 
             if (state_ == State::Trailer) {
                 // Trailer fields are read over; the empty line ends the body.
                 if (line_.empty()) state_ = State::Done;
+                else if (++trailers_ > MaxTrailerLines)
+                    BadReply("more than " + std::to_string(MaxTrailerLines) + " trailer lines");
                 line_.clear();
                 break;
             }
@@ -258,7 +261,11 @@ void ReplyReader::ParseHead(const std::string& head) {
             BadReply("bad header line " + Quote(line));
         headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
     }
-    if (status.code >= 100 && status.code < 200) return;   // interim reply: the final one follows
+    if (status.code >= 100 && status.code < 200) {   // interim reply: the final one follows
+        if (++interim_ > MaxInterimReplies)
+            BadReply("more than " + std::to_string(MaxInterimReplies) + " interim replies");
+        return;
+    }
 
     status_ = status;
     headers_ = std::move(headers);
@@ -309,6 +316,58 @@ std::string ReplyReader::Header(const std::string& name) const {
     for (const auto& [n, value] : headers_)
         if (SameAscii(n, name)) return value;
     return {};
+}
+
+std::string Seconds(unsigned milliseconds) {
+    std::string s = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000) s += "." + std::to_string(milliseconds % 1000 + 1000).substr(1);
+    return s + " s";
+}
+
+std::string Exchange(Link& link, const std::string& head, std::size_t bufferSize, std::uint32_t limit,
+                     const std::string& peer, const ExchangeEvents& events) {
+    const std::uint32_t start = link.Now();
+    auto timedOut = [&] {
+        throw EOSError("No complete reply from " + peer + " within " + Seconds(limit) + ".", TimedOutCode);
+    };
+    // Asked before every wait: a socket that is always ready never lets a wait run out.
+    auto left = [&] {
+        std::uint32_t used = link.Now() - start;   // wraps with the tick
+        if (used >= limit) timedOut();
+        return limit - used;
+    };
+
+    for (std::size_t sent = 0; sent < head.size();) {
+        if (!link.Wait(true, left())) timedOut();
+        long n = link.Send(head.data() + sent, head.size() - sent);
+        if (n < 0) continue;
+        sent += static_cast<std::size_t>(n);
+        if (events.work) events.work(TWorkMode::wmWrite, static_cast<int>(sent));
+    }
+
+    ReplyReader reply(HttpMaxReplyBody);
+    std::vector<char> buffer(bufferSize > 0 ? bufferSize : 256);
+    long long received = 0;
+    bool headSeen = false;
+    while (!reply.Done()) {
+        if (!link.Wait(false, left())) timedOut();
+        long n = link.Receive(buffer.data(), buffer.size());
+        if (n < 0) continue;
+        if (n == 0) {
+            reply.End();
+            break;
+        }
+        received += n;
+        if (events.work) events.work(TWorkMode::wmRead, static_cast<int>(std::min<long long>(received, INT_MAX)));
+        reply.Feed(buffer.data(), static_cast<std::size_t>(n));
+        if (!headSeen && reply.HeadDone()) {
+            headSeen = true;
+            int code = reply.Status().code;
+            if (code < 200 || code > 299) throw EHTTPProtocolError(reply.Status().text, code);
+            if (reply.BodyFraming() == Framing::Chunked && events.chunkStarted) events.chunkStarted();
+        }
+    }
+    return reply.Body();
 }
 
 }  // namespace http_wire

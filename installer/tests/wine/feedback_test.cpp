@@ -45,6 +45,9 @@ const char* const kNoServer = "Could not connect to the server.";
 const char* const kConnecting = "Connecting to 127.0.0.1.";
 const char* const kClosing = "Disconnecting from 127.0.0.1.";
 const int kHoldMs = 1500;   // the server's pause, while the test reads the windows
+// A server that keeps sending sends a line or an interim reply this often: slow enough that
+// the reply time limit ends the exchange before the client's count of them runs out.
+const int kPaceMs = 50;
 
 // A visible form window of the process that matches.
 HWND WaitForForm(DWORD pid, const std::function<bool(HWND)>& match, int ms = 15000) {
@@ -81,7 +84,7 @@ int AskBar(HWND bar, UINT msg, WPARAM wp = 0) {
 
 // --- the test's HTTP server ---------------------------------------------------------------
 
-enum class Answer { Length, Chunked, Close, Error, Silent };
+enum class Answer { Length, Chunked, Close, Error, Silent, EndlessTrailers, EndlessInterim };
 
 class FeedbackServer {
 public:
@@ -134,11 +137,19 @@ private:
         }
     }
 
-    void Send(SOCKET c, const std::string& bytes) { send(c, bytes.data(), int(bytes.size()), 0); }
+    bool Send(SOCKET c, const std::string& bytes) { return send(c, bytes.data(), int(bytes.size()), 0) != SOCKET_ERROR; }
+
+    // Sends `unit` again and again, every kPaceMs, until the client closes, the test stops
+    // or 30 s pass.
+    void KeepSending(SOCKET c, const std::string& unit) {
+        for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < 30000; Sleep(kPaceMs))
+            if (!Send(c, unit)) return;
+    }
 
     void Serve(SOCKET c) {
         DWORD limit = 20000;
         setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+        setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
         std::string head;
         char buf[512];
         while (head.find("\r\n\r\n") == std::string::npos) {
@@ -171,6 +182,13 @@ private:
             break;
         case Answer::Silent:
             break;   // no answer, the connection held open until the client gives up
+        case Answer::EndlessTrailers:
+            Send(c, ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n");
+            KeepSending(c, "X-Trailer: " + std::string(1000, 't') + "\r\n");
+            break;
+        case Answer::EndlessInterim:
+            KeepSending(c, "HTTP/1.1 102 Processing\r\nX-Pad: " + std::string(1000, 'p') + "\r\n\r\n");
+            break;
         }
         if (answer_ != Answer::Silent) shutdown(c, SD_SEND);
         while (recv(c, buf, sizeof buf, 0) > 0) {
@@ -278,12 +296,13 @@ protected:
         DWORD lastShownMs = 0;              // from the click to the last status
     };
 
-    // Clicks Send and follows the request in the windows until the progress window hides.
-    Seen SendAndWatch(const std::string& heldText, const std::string& lastText) {
+    // Clicks Send (`clicks` times in a row, queued before the first is handled) and follows the
+    // request in the windows until the progress window hides.
+    Seen SendAndWatch(const std::string& heldText, const std::string& lastText, int clicks = 1) {
         Seen seen;
         DeleteFileA(logFile.c_str());
         DWORD t0 = GetTickCount();
-        PostMessageA(send, BM_CLICK, 0, 0);
+        for (int i = 0; i < clicks; ++i) PostMessageA(send, BM_CLICK, 0, 0);
         HWND progress = WaitForForm(Pid(), [](HWND h) { return Text(h).empty(); }, 10000);
         EXPECT_TRUE(progress) << "no progress window";
         if (!progress) return seen;
@@ -303,8 +322,11 @@ protected:
         if (WaitFor([&] { return Text(line) == lastText; }, 20000)) {
             seen.lastShownMs = GetTickCount() - t0;
             seen.last = lastText;
-            seen.lastPosition = AskBar(bar, PBM_GETPOS);
+            // As for the held line: the bar steps just after the line is shown, and the program
+            // answers again only after the last status's pause.
             seen.max = AskBar(bar, PBM_GETRANGE, FALSE);
+            WaitFor([&] { return AskBar(bar, PBM_GETPOS) >= seen.max; }, 6000);
+            seen.lastPosition = AskBar(bar, PBM_GETPOS);
         } else {
             seen.last = Text(line);
         }
@@ -379,6 +401,10 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
          {kConnecting, "Disconnected.", "Disconnected.", kNoServer}},
         {"a server that never answers", true, Answer::Silent, kSending,
          {kConnecting, kSending, kClosing, "Disconnected.", kNoServer}},
+        {"a server that sends trailer lines without end", true, Answer::EndlessTrailers, kWaiting,
+         {kConnecting, kSending, kWaiting, kClosing, "Disconnected.", kNoServer}},
+        {"a server that sends interim replies without end", true, Answer::EndlessInterim, kSending,
+         {kConnecting, kSending, kClosing, "Disconnected.", kNoServer}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,8 +418,52 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
         Texts expected = {"", kAttempting};
         expected.insert(expected.end(), c.course.begin(), c.course.end());
         EXPECT_EQ(Statuses(), expected);
-        if (c.answer == Answer::Silent) EXPECT_GE(seen.lastShownMs, 3000u) << "the reply limit of the test build";
+        // The reply limit of the test build is 3 s: a server that is silent or keeps sending
+        // is stopped there.
+        if (c.answer == Answer::Silent || c.answer == Answer::EndlessTrailers || c.answer == Answer::EndlessInterim) {
+            EXPECT_GE(seen.lastShownMs, 3000u);
+            EXPECT_LT(seen.lastShownMs, 8000u);
+        }
     }
+}
+
+TEST_F(FeedbackRequest, TwoQueuedClicksOnSendMakeOneRequest) {
+    ASSERT_TRUE(server.Start(VS_FEEDBACK_TEST_PORT, Answer::Length)) << "port taken";
+    Type(memo, "Sent once");
+    Seen seen = SendAndWatch(kSending, "Thank you for your comments!", 2);
+    EXPECT_EQ(seen.last, "Thank you for your comments!");
+    ExpectFullBar(seen);
+    // A nested second request would end first and hide the window; the first one would then
+    // go on at once. Give it the time to reach the server.
+    Sleep(2000);
+    EXPECT_EQ(server.Heads().size(), 1u);
+    EXPECT_EQ(Statuses(), (Texts{"", kAttempting, kConnecting, kSending, kClosing, "Disconnected.",
+                                 "Thank you for your comments!"}));
+}
+
+TEST_F(FeedbackRequest, TheCommentsHaveNoLengthLimit) {
+    ASSERT_TRUE(server.Start(VS_FEEDBACK_TEST_PORT, Answer::Length)) << "port taken";
+    // 1000 lines of 100 characters with their line breaks, pasted in as the user would.
+    std::string comments;
+    for (int i = 0; i < 1000; ++i) comments += std::string(98, char('a' + i % 26)) + "\r\n";
+    ASSERT_EQ(comments.size(), 100000u);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(memo, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(comments.c_str()), SMTO_NORMAL, 20000,
+                        &ignored);
+    // Read back from the control itself.
+    std::string back(200000, '\0');
+    back.resize(size_t(SendMessageA(memo, WM_GETTEXT, back.size(), reinterpret_cast<LPARAM>(back.data()))));
+    EXPECT_EQ(back.size(), 100000u);
+    EXPECT_TRUE(back == comments) << "the memo gives the comments back unchanged";
+    ASSERT_TRUE(IsWindowEnabled(send)) << "the form saw the comments";
+
+    Seen seen = SendAndWatch(kSending, "Thank you for your comments!");
+    EXPECT_EQ(seen.last, "Thank you for your comments!");
+    Texts heads = server.Heads();
+    ASSERT_EQ(heads.size(), 1u);
+    std::string sent = "GET /contact.php?comment=" + TfrmFeedback::UrlEncode(comments) + "&feedback=No&";
+    EXPECT_EQ(heads[0].compare(0, sent.size(), sent), 0) << "the request carries all the comments, not "
+                                                    << heads[0].size() << " bytes of them";
 }
 
 class AboutBox : public Program {};

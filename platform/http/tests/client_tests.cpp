@@ -192,6 +192,26 @@ TEST_F(Client, ServerThatNeverAnswers) {
     EXPECT_EQ(statuses, Then(kServed, kClosed));
 }
 
+TEST_F(Client, ServerThatKeepsSendingEndsAtTheLimitToo) {
+    const struct {
+        const char* path;
+        Strings events;   // during Get
+    } cases[] = {
+        {"/endless-trailers", Then(kServed, {"Chunk Started"})},
+        {"/endless-interim", kServed},
+    };
+    http.ReadTimeout = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        statuses.clear();
+        std::string message = EXPECT_TIMES_OUT(Url(c.path));
+        EXPECT_NE(message.find("within 2 s"), std::string::npos) << message;
+        EXPECT_EQ(statuses, c.events);
+        http.Disconnect();
+        EXPECT_EQ(statuses, Then(c.events, kClosed));
+    }
+}
+
 TEST_F(Client, ConnectThatNeverCompletes) {
     std::string stall = Env("VS_HTTP_STALL_PORT");
     ASSERT_FALSE(stall.empty());

@@ -22,6 +22,11 @@ sees what the client sent:
   /cut       200 with Content-Length 100 and 10 bytes, then the close
   /garbage   a reply that is not HTTP
   /silent    no reply: holds the connection until the client closes it (at most 60 s)
+  /endless-trailers  200 in chunks, the last chunk followed by trailer lines without end
+  /endless-interim   "102 Processing" interim replies without end
+             (both keep sending, a line or a reply every 50 ms or so, each in small pieces, so
+             that the client's bounds on their count are not reached within a few seconds;
+             they stop when the client closes, at most after 60 s)
 Each request head is also printed to stderr.
 """
 import os
@@ -29,6 +34,17 @@ import socket
 import subprocess
 import sys
 import threading
+import time
+
+
+def keep_sending(conn, first, unit):
+    """Sends first, then unit again and again in pieces, until the peer closes or 60 s pass."""
+    conn.sendall(first)
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        for i in range(0, len(unit), 10):
+            conn.sendall(unit[i:i + 10])
+            time.sleep(0.01)
 
 
 def read_head(conn):
@@ -76,6 +92,11 @@ def reply(conn, head):
         conn.sendall(ok + b"Content-Length: 100\r\n\r\n0123456789")
     elif path == "/garbage":
         conn.sendall(b"SSH-2.0-OpenSSH_9.0\r\n\r\n")
+    elif path == "/endless-trailers":
+        keep_sending(conn, ok + b"Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n",
+                     b"X-Trailer: " + b"t" * 37 + b"\r\n")
+    elif path == "/endless-interim":
+        keep_sending(conn, b"", b"HTTP/1.1 102 Processing\r\nX-Pad: " + b"p" * 16 + b"\r\n\r\n")
     elif path == "/silent":
         conn.settimeout(60)
         while conn.recv(4096):

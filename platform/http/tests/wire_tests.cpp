@@ -2,6 +2,8 @@
 // and the reply's framing, fed in pieces of every size the receive loop can produce.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,15 @@
 using namespace http_wire;
 
 namespace {
+
+std::string Repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kTrailer = "X-Trailer: more\r\n";
 
 struct UrlCase {
     const char* url;
@@ -137,6 +148,15 @@ TEST(HttpChunks, BareLineFeedsAndUpperCaseHex) {
     EXPECT_EQ(out, "abc" + std::string(31, 'x'));
 }
 
+TEST(HttpChunks, TrailerLinesUpToTheBound) {
+    ChunkDecoder d;
+    std::string out;
+    std::string body = "2\r\nab\r\n0\r\n" + Repeat(kTrailer, MaxTrailerLines) + "\r\n";
+    EXPECT_EQ(d.Feed(body.data(), body.size(), out), body.size());
+    EXPECT_TRUE(d.Done());
+    EXPECT_EQ(out, "ab");
+}
+
 TEST(HttpChunks, NotDoneBeforeTheTrailerEnds) {
     ChunkDecoder d;
     std::string out;
@@ -156,6 +176,7 @@ TEST(HttpChunks, RefusesMalformedChunks) {
         "1234567890ABCDEF\r\n",               // 16 hex digits
         "1" + std::string(2000, ' ') + "\r\n",  // size line without end
         "0\r\n" + std::string(2000, 'T'),      // trailer line without end
+        "0\r\n" + Repeat(kTrailer, MaxTrailerLines + 1),   // trailer lines without end
     };
     for (const std::string& c : cases) {
         ChunkDecoder d;
@@ -212,6 +233,9 @@ TEST(HttpReply, FramesTheBody) {
         {"interim replies skipped",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: 1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n!",
          false, Framing::Length, 200, "!"},
+        {"interim replies up to the bound",
+         Repeat(kContinue, MaxInterimReplies) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
+         Framing::Length, 200, "ok"},
         {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", false, Framing::None, 204, ""},
         {"error status keeps its body", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope", false,
          Framing::Length, 404, "nope"},
@@ -287,6 +311,9 @@ TEST(HttpReply, RefusesMalformedOrCutReplies) {
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false},
         {"endless head", "HTTP/1.1 200 OK\r\nX: " + std::string(MaxHeadSize, 'a'), false},
         {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", false},
+        {"interim replies without end", Repeat(kContinue, MaxInterimReplies + 1), false},
+        {"trailer lines without end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + Repeat(kTrailer, MaxTrailerLines + 1), false},
     };
     for (const Case& c : cases) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{256}}) {
@@ -294,6 +321,151 @@ TEST(HttpReply, RefusesMalformedOrCutReplies) {
             EXPECT_THROW(ReadReply(c.reply, piece, c.close), Exception);
         }
     }
+}
+
+// A made-up socket and clock for the exchange. Each Send or Receive takes `step` ms; Receive
+// hands out what `peer` sends next (nothing yet: the call would block). Wait is ready at once
+// unless the peer is silent, when it uses up the time it was given. Past 100000 calls it
+// throws, so an exchange that never ends fails the test instead of holding it.
+class FakeLink : public Link {
+public:
+    std::uint32_t clock = 0;
+    std::uint32_t step = 1;
+    bool silent = false;
+    std::function<std::string()> peer;
+    std::string sent;
+    std::vector<std::uint32_t> waits;   // the time given to each Wait
+
+    std::uint32_t Now() override { return clock; }
+    bool Wait(bool forWrite, std::uint32_t milliseconds) override {
+        Count();
+        waits.push_back(milliseconds);
+        if (silent && !forWrite) {
+            clock += milliseconds;
+            return false;
+        }
+        return true;
+    }
+    long Send(const char* data, std::size_t size) override {
+        Count();
+        clock += step;
+        sent.append(data, size);
+        return static_cast<long>(size);
+    }
+    long Receive(char* data, std::size_t size) override {
+        Count();
+        clock += step;
+        std::string bytes = peer ? peer() : std::string();
+        if (bytes.empty()) return -1;
+        if (bytes.size() > size) throw std::logic_error("the fake peer sent more than the buffer takes");
+        bytes.copy(data, bytes.size());
+        return static_cast<long>(bytes.size());
+    }
+
+private:
+    void Count() {
+        if (++calls_ > 100000) throw std::logic_error("the exchange does not end");
+    }
+    int calls_ = 0;
+};
+
+const std::string kRequest = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
+
+// The exchange over the fake with a 3-second limit; the work events are counted.
+std::string Exchanged(FakeLink& link, std::vector<int>* reads = nullptr) {
+    ExchangeEvents events;
+    events.work = [reads](TWorkMode mode, int count) {
+        if (reads && mode == TWorkMode::wmRead) reads->push_back(count);
+    };
+    return Exchange(link, kRequest, 256, 3000, "10.0.0.1 port 80", events);
+}
+
+// A peer that sends `head`, then `line` again and again, one piece per receive.
+std::function<std::string()> Endless(const std::string& head, const std::string& line) {
+    return [head, line, first = true]() mutable {
+        if (!first) return line;
+        first = false;
+        return head;
+    };
+}
+
+TEST(HttpExchange, ALimitHoldsWhileThePeerKeepsSending) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n";
+    const struct {
+        const char* name;
+        std::uint32_t start;   // the tick at the start
+        std::uint32_t step;    // ms per send or receive
+        std::function<std::string()> peer;
+    } cases[] = {
+        // 60 lines or replies in the 3 s: below the bounds of their count, so the time ends it.
+        {"endless trailer lines", 0, 50, Endless(chunked, kTrailer)},
+        {"endless interim replies", 0, 50, Endless(kContinue, kContinue)},
+        {"the tick wraps meanwhile", 0xFFFFFF00u, 50, Endless(chunked, kTrailer)},
+        {"ready, but never any bytes", 0, 1, [] { return std::string(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLink link;
+        link.clock = c.start;
+        link.step = c.step;
+        link.peer = c.peer;
+        try {
+            Exchanged(link);
+            ADD_FAILURE() << "the exchange returned";
+        } catch (const EOSError& e) {
+            EXPECT_EQ(e.ErrorCode(), TimedOutCode);
+            EXPECT_STREQ(e.what(), "No complete reply from 10.0.0.1 port 80 within 3 s.");
+        }
+        std::uint32_t used = link.clock - c.start;
+        EXPECT_GE(used, 3000u);
+        EXPECT_LE(used, 3000u + c.step) << "ended at the limit";
+        EXPECT_EQ(link.sent, kRequest);
+    }
+}
+
+TEST(HttpExchange, ASilentPeerGetsTheTimeLeftAndNoMore) {
+    FakeLink link;
+    link.step = 40;
+    link.silent = true;
+    EXPECT_THROW(Exchanged(link), EOSError);
+    // The send took 40 ms of the 3000; the one wait for the reply gets the rest.
+    EXPECT_EQ(link.waits, (std::vector<std::uint32_t>{3000, 2960}));
+    EXPECT_EQ(link.clock, 3000u);
+}
+
+TEST(HttpExchange, AReplyThatEndsInTimeIsRead) {
+    // The head, then the body one byte a receive: 29 receives in all.
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 28\r\n\r\n";
+    const std::string body = "Thank you for your comments!";
+    for (std::uint32_t step : {103u, 104u}) {
+        SCOPED_TRACE(step);
+        FakeLink link;
+        link.step = step;
+        link.peer = [&, at = std::size_t{0}]() mutable {
+            return at++ == 0 ? head : body.substr(at - 2, 1);
+        };
+        std::vector<int> reads;
+        // After the send and 28 receives the last receive starts at 29 steps: in time or not.
+        if (29 * step < 3000) {
+            EXPECT_EQ(Exchanged(link, &reads), body);
+            EXPECT_EQ(reads.back(), static_cast<int>(head.size() + body.size()));
+        } else {
+            EXPECT_THROW(Exchanged(link, &reads), EOSError);
+        }
+    }
+}
+
+TEST(HttpExchange, ARequestThatCannotBeSentEndsAtTheLimitToo) {
+    struct Stuck : FakeLink {
+        long Send(const char*, std::size_t) override {
+            clock += 7;
+            return -1;
+        }
+    } link;
+    EXPECT_THROW(Exchanged(link), EOSError);
+    EXPECT_GE(link.clock, 3000u);
+    EXPECT_LE(link.clock, 3007u);
+    EXPECT_TRUE(link.sent.empty());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "http/http.h"
 #include "http/wire.h"
@@ -39,13 +38,7 @@ std::string SystemText(int code) {
     throw EOSError(what + ": " + SystemText(code), static_cast<unsigned long>(code));
 }
 
-[[noreturn]] void TimedOut(const std::string& what) { throw EOSError(what + ".", WSAETIMEDOUT); }
-
-// Milliseconds left before a GetTickCount deadline (wrap-safe), 0 when it has passed.
-DWORD Remaining(DWORD start, DWORD limit) {
-    DWORD used = GetTickCount() - start;
-    return used >= limit ? 0 : limit - used;
-}
+static_assert(http_wire::TimedOutCode == WSAETIMEDOUT);
 
 // Waits until the socket can be written (connect done, send room) or read; false on timeout.
 bool Wait(SOCKET s, bool forWrite, DWORD milliseconds) {
@@ -62,11 +55,32 @@ bool Wait(SOCKET s, bool forWrite, DWORD milliseconds) {
     return n > 0;
 }
 
-std::string Seconds(unsigned milliseconds) {
-    std::string s = std::to_string(milliseconds / 1000);
-    if (milliseconds % 1000) s += "." + std::to_string(milliseconds % 1000 + 1000).substr(1);
-    return s + " s";
-}
+// The connected socket and the system's tick for the exchange.
+class SocketLink : public http_wire::Link {
+public:
+    SocketLink(SOCKET s, const std::string& where) : s_(s), where_(where) {}
+    std::uint32_t Now() override { return GetTickCount(); }
+    bool Wait(bool forWrite, std::uint32_t milliseconds) override { return ::Wait(s_, forWrite, milliseconds); }
+    long Send(const char* data, std::size_t size) override {
+        return Done(send(s_, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0),
+                    "Sending the request to ");
+    }
+    long Receive(char* data, std::size_t size) override {
+        return Done(recv(s_, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0),
+                    "Reading the reply from ");
+    }
+
+private:
+    long Done(int n, const char* what) {
+        if (n != SOCKET_ERROR) return n;
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) return -1;
+        Fail(what + where_ + " failed", error);
+    }
+
+    SOCKET s_;
+    std::string where_;
+};
 
 }  // namespace
 
@@ -130,7 +144,8 @@ std::string TIdHTTP::Get(const std::string& url) {
         int error = WSAGetLastError();
         if (error != WSAEWOULDBLOCK) Fail("Could not connect to " + where, error);
         if (!Wait(s, true, ConnectTimeout))
-            TimedOut("Could not connect to " + where + " within " + Seconds(ConnectTimeout));
+            throw EOSError("Could not connect to " + where + " within " + http_wire::Seconds(ConnectTimeout) + ".",
+                           WSAETIMEDOUT);
         int soError = 0;
         int length = sizeof soError;
         if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &length) == SOCKET_ERROR)
@@ -140,47 +155,10 @@ std::string TIdHTTP::Get(const std::string& url) {
     impl_->peer = ip;
     DoStatus(TIdStatus::hsConnected, HttpStatusText(TIdStatus::hsConnected));
 
-    const DWORD start = GetTickCount();
-    auto timedOut = [&] { TimedOut("No complete reply from " + where + " within " + Seconds(ReadTimeout)); };
-
-    for (std::size_t sent = 0; sent < head.size();) {
-        if (!Wait(s, true, Remaining(start, ReadTimeout))) timedOut();
-        int n = send(s, head.data() + sent, static_cast<int>(head.size() - sent), 0);
-        if (n == SOCKET_ERROR) {
-            int error = WSAGetLastError();
-            if (error == WSAEWOULDBLOCK) continue;
-            Fail("Sending the request to " + where + " failed", error);
-        }
-        sent += static_cast<std::size_t>(n);
-        DoWork(TWorkMode::wmWrite, static_cast<int>(sent));
-    }
-
-    http_wire::ReplyReader reply(HttpMaxReplyBody);
-    std::vector<char> buffer(static_cast<std::size_t>(RecvBufferSize > 0 ? RecvBufferSize : 256));
-    long long received = 0;
-    bool headSeen = false;
-    while (!reply.Done()) {
-        if (!Wait(s, false, Remaining(start, ReadTimeout))) timedOut();
-        int n = recv(s, buffer.data(), static_cast<int>(buffer.size()), 0);
-        if (n == SOCKET_ERROR) {
-            int error = WSAGetLastError();
-            if (error == WSAEWOULDBLOCK) continue;
-            Fail("Reading the reply from " + where + " failed", error);
-        }
-        if (n == 0) {
-            reply.End();
-            break;
-        }
-        received += n;
-        DoWork(TWorkMode::wmRead, static_cast<int>(std::min<long long>(received, INT_MAX)));
-        reply.Feed(buffer.data(), static_cast<std::size_t>(n));
-        if (!headSeen && reply.HeadDone()) {
-            headSeen = true;
-            int code = reply.Status().code;
-            if (code < 200 || code > 299) throw EHTTPProtocolError(reply.Status().text, code);
-            if (reply.BodyFraming() == http_wire::Framing::Chunked)
-                DoStatus(TIdStatus::hsStatusText, HttpChunkStarted);
-        }
-    }
-    return reply.Body();
+    SocketLink link(s, where);
+    http_wire::ExchangeEvents events;
+    events.work = [this](TWorkMode mode, int count) { DoWork(mode, count); };
+    events.chunkStarted = [this] { DoStatus(TIdStatus::hsStatusText, HttpChunkStarted); };
+    return http_wire::Exchange(link, head, static_cast<std::size_t>(RecvBufferSize > 0 ? RecvBufferSize : 0),
+                               ReadTimeout, where, events);
 }

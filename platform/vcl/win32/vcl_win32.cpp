@@ -210,6 +210,9 @@ void CreateChild(TControl* c) {
     SetPropA(h, kControlProp, c);
     c->SetHandle(h);
     SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), FALSE);
+    // A memo has no maximum length: the largest limit the edit control takes (0 asks for it),
+    // not its default of some 30,000 characters.
+    if (dynamic_cast<TMemo*>(c)) SendMessageA(h, EM_LIMITTEXT, 0, 0);
     // A link label lies over the blanks of another label: it must be above it to be seen
     // and clicked.
     if (dynamic_cast<TLabel*>(c) && c->HandCursor) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
