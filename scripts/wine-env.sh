@@ -40,7 +40,12 @@ vs_start_xvfb() {
 }
 
 vs_make_prefix() {
-  if [ -f "$WINEPREFIX/.vs-ready" ]; then return 0; fi
+  if [ -f "$WINEPREFIX/.vs-ready" ]; then
+    # A prefix kept from a run before these were made here (the demo's) gets them now.
+    vs_prefix_own_folders
+    vs_prefix_fonts 2>/dev/null
+    return 0
+  fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
@@ -95,7 +100,7 @@ vs_prefix_own_folders() {
   local link
   while IFS= read -r -d '' link; do
     rm -f "$link" && mkdir "$link"
-  done < <(find "$WINEPREFIX/drive_c/users" -type l -print0)
+  done < <(find "$WINEPREFIX/drive_c/users" -type l -print0 2>/dev/null)
 }
 
 # Wine's own Tahoma and MS Sans Serif (Debian's fonts-wine), which this Wine does not find by
@@ -104,6 +109,7 @@ vs_prefix_fonts() {
   local src=/usr/share/wine/fonts f missing=""
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   for f in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
+    [ -f "$WINEPREFIX/drive_c/windows/Fonts/$f" ] && continue
     if [ -f "$src/$f" ]; then cp "$src/$f" "$WINEPREFIX/drive_c/windows/Fonts/"; else missing+=" $f"; fi
   done
   [ -z "$missing" ] || echo "wine: no$missing in $src (fonts-wine): the forms fall back to another face" >&2
