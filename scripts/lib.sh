@@ -4,17 +4,38 @@ VS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VS_JOBS=$(nproc 2>/dev/null || echo 2)
 
 # True when this machine runs 32-bit x86 Linux programs natively. An emulator registered in
-# binfmt_misc counts as no: it runs them, but far too slowly for a test suite.
+# binfmt_misc counts as no: it runs them, but far too slowly for a test suite. The entry is
+# seen only where binfmt_misc is mounted, and it may be registered where it is not, so the
+# tiny program also names the machine it runs on: natively the kernel's own (x86_64 on a
+# 64-bit kernel), under qemu-user the emulated one (i686).
 vs_runs_32bit() {
   if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then return 1; fi
   local d; d=$(mktemp -d)
-  printf 'global _start\n_start: mov eax,1\nxor ebx,ebx\nint 0x80\n' > "$d/t.asm"
-  local ok=1
+  # uname(2) into a buffer, then write(2) of its machine field (the fifth of six 65-byte fields).
+  cat > "$d/t.asm" <<'ASM'
+global _start
+section .bss
+uts: resb 390
+section .text
+_start:
+  mov eax, 122
+  mov ebx, uts
+  int 0x80
+  mov eax, 4
+  mov ebx, 1
+  mov ecx, uts + 260
+  mov edx, 65
+  int 0x80
+  mov eax, 1
+  xor ebx, ebx
+  int 0x80
+ASM
+  local machine=""
   if nasm -f elf32 -o "$d/t.o" "$d/t.asm" 2>/dev/null && ld -m elf_i386 -o "$d/t" "$d/t.o" 2>/dev/null; then
-    "$d/t" 2>/dev/null && ok=0
+    machine=$("$d/t" 2>/dev/null | tr '\000' '\n' | head -n 1) || machine=""
   fi
   rm -rf "$d"
-  return $ok
+  [ -n "$machine" ] && [ "$machine" = "$(uname -m)" ]
 }
 
 # Decides once which Windows programs the Wine tests run, and exports the choice:

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang python3 googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   nasm libunicorn-dev xorriso
-  wine wine64 wine32:i386 xvfb x11-utils xdotool imagemagick
+  wine wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
   qemu-user-static liblnk-utils
 )
 

@@ -37,7 +37,12 @@ trap vs_wine_down EXIT
 # The sample game CD, mapped as CD-ROM drive D: for the tests that need one.
 export VS_SAMPLE_CD; VS_SAMPLE_CD=$(bash scripts/make-sample-cd.sh "$VS_ROOT/build/sample-cd")
 vs_map_cdrom d "$VS_SAMPLE_CD"
+rm -f build/artifacts/labels-needing-room.txt
 ctest --test-dir "$VS_WIN_BUILD" --output-on-failure --timeout 600 || fail=1
+if [ -s build/artifacts/labels-needing-room.txt ]; then
+  echo "Fixed-size labels whose text needs more room than their box (not a failure):"
+  sed 's/\r$//; s/^/  /' build/artifacts/labels-needing-room.txt
+fi
 vs_wine_down
 trap - EXIT
 

@@ -40,7 +40,12 @@ vs_start_xvfb() {
 }
 
 vs_make_prefix() {
-  if [ -f "$WINEPREFIX/.vs-ready" ]; then return 0; fi
+  if [ -f "$WINEPREFIX/.vs-ready" ]; then
+    # A prefix kept from a run before these were made here (the demo's) gets them now.
+    vs_prefix_own_folders
+    vs_prefix_fonts 2>/dev/null
+    return 0
+  fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
@@ -67,6 +72,8 @@ vs_make_prefix() {
     return 1
   fi
   rm -f "$log"
+  vs_prefix_own_folders
+  vs_prefix_fonts
   # Windows XP, written into the user hive while no server runs: one program start less,
   # which counts where every start is emulated.
   local ver=winxp
@@ -84,6 +91,28 @@ else:
 open(path, "w", encoding="latin-1").write(text)
 PY
   touch "$WINEPREFIX/.vs-ready"
+}
+
+# wineboot links the user's Desktop, Documents, Downloads, Music, Pictures, Videos and
+# Templates to $HOME (or its XDG folders): every desktop file a test wrote would land in the
+# home folder. Each link of the users' folders becomes an empty folder of the prefix.
+vs_prefix_own_folders() {
+  local link
+  while IFS= read -r -d '' link; do
+    rm -f "$link" && mkdir "$link"
+  done < <(find "$WINEPREFIX/drive_c/users" -type l -print0 2>/dev/null)
+}
+
+# Wine's own Tahoma and MS Sans Serif (Debian's fonts-wine), which this Wine does not find by
+# itself: without them the forms fall back to a wider face and clip their texts.
+vs_prefix_fonts() {
+  local src=/usr/share/wine/fonts f missing=""
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  for f in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf; do
+    [ -f "$WINEPREFIX/drive_c/windows/Fonts/$f" ] && continue
+    if [ -f "$src/$f" ]; then cp "$src/$f" "$WINEPREFIX/drive_c/windows/Fonts/"; else missing+=" $f"; fi
+  done
+  [ -z "$missing" ] || echo "wine: no$missing in $src (fonts-wine): the forms fall back to another face" >&2
 }
 
 # Maps a folder as a CD-ROM drive of the prefix: vs_map_cdrom LETTER FOLDER

@@ -1,6 +1,6 @@
 // The real VS1SETUP.EXE under Wine walked page by page through its buttons: every page's
-// controls as the window reports them (text, place, state) and a picture of every page,
-// kept under build/artifacts/.
+// controls as the window reports them (text, place, state), the whole text of every label
+// that sizes itself (label_room.h), and a picture of every page, kept under build/artifacts/.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "label_room.h"
+#include "untMain.form.h"
 #include "wine_util.h"
 
 namespace {
@@ -76,6 +78,7 @@ protected:
         Sleep(400);
         RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         EXPECT_TRUE(SaveBitmap(wnd, dir + "\\vs1setup-page-" + picture + ".bmp"));
+        label_room::CheckLabels(wnd, FrmMainDescription(), std::string("page ") + picture, dir);
         for (const Expect& e : controls) {
             HWND c = ChildWith(wnd, e.text);
             if (!c) {

@@ -93,25 +93,58 @@ void EnsureReady() {
     RegisterClassA(&wc);
 }
 
-// Text size of a one-line caption in the control's font.
-SIZE TextExtent(const TControl* c, const std::string& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, FontFor(c->Font()));
-    SIZE sz{0, 0};
-    std::string t;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] != '&' || (i + 1 < text.size() && text[++i] == '&')) t += text[i];
-    GetTextExtentPoint32A(dc, t.empty() ? " " : t.c_str(), int(t.empty() ? 1 : t.size()), &sz);
-    if (t.empty()) sz.cx = 0;
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+// Size of a label's one-line caption as its static control draws it (DrawText, the format
+// of SS_LEFTNOWORDWRAP). Wine places the drawn glyphs by their rendered advances, a few per
+// cent wider than the text extent that DrawText's own measure reports, so the width is
+// that of the ink of the caption drawn the same way into a bitmap.
+SIZE LabelExtent(const TControl* c, const std::string& text) {
+    const UINT format = DT_LEFT | DT_EXPANDTABS;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldFont = SelectObject(dc, FontFor(c->Font()));
+    RECT r{0, 0, 0, 0};
+    DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r, format | DT_CALCRECT);
+    SIZE sz{text.empty() ? 0 : r.right, r.bottom};
+    if (!text.empty() && r.right > 0 && r.bottom > 0) {
+        int w = r.right + r.right / 4 + 16, hgt = r.bottom;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -hgt;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        if (HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
+            HGDIOBJ oldBmp = SelectObject(dc, bmp);
+            auto* px = static_cast<DWORD*>(bits);
+            std::fill(px, px + size_t(w) * hgt, 0xFFFFFFu);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            RECT dr{0, 0, w, hgt};
+            DrawTextA(dc, text.c_str(), -1, &dr, format);
+            GdiFlush();
+            int ink = 0;
+            for (int y = 0; y < hgt; ++y)
+                for (int x = w - 1; x >= ink; --x)
+                    if ((px[size_t(y) * w + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                        ink = x + 1;
+                        break;
+                    }
+            sz.cx = std::max<LONG>(sz.cx, ink);
+            SelectObject(dc, oldBmp);
+            DeleteObject(bmp);
+        }
+    }
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
     return sz;
 }
 
 RECT ControlRect(const TControl* c) {
     int w = c->Width(), hgt = c->Height();
     if (auto* l = dynamic_cast<const TLabel*>(c); l && l->AutoSize && !l->WordWrap) {
-        SIZE sz = TextExtent(c, c->Caption());
+        SIZE sz = LabelExtent(c, c->Caption());
         w = sz.cx;
         hgt = std::max<int>(hgt, sz.cy);
     }
@@ -353,7 +386,13 @@ void ApplyState(TControl* c, TChange what) {
     case TChange::Picture:
         if (auto* img = dynamic_cast<TImage*>(c); img && !img->Picture().Empty()) {
             HANDLE bmp = LoadImageA(S().instance, img->Picture().ResourceName.c_str(), IMAGE_BITMAP, 0, 0, 0);
-            if (bmp) SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bmp));
+            if (bmp) {
+                // The control hands back the bitmap it showed, which is ours to free; one
+                // that keeps a copy of its own leaves the one given to it ours as well.
+                auto old = reinterpret_cast<HGDIOBJ>(SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bmp)));
+                if (old && old != bmp) DeleteObject(old);
+                if (reinterpret_cast<HANDLE>(SendMessageA(h, STM_GETIMAGE, IMAGE_BITMAP, 0)) != bmp) DeleteObject(bmp);
+            }
         }
         break;
     }
