@@ -313,10 +313,11 @@ protected:
         seen.progressOnTop = GetWindowLongPtrA(progress, GWL_EXSTYLE) & WS_EX_TOPMOST;
         if (!heldText.empty() && WaitFor([&] { return Text(line) == heldText; }, 10000)) {
             seen.held = heldText;
-            // The line and the bar are two steps of one status: give the bar a moment to follow
-            // the line (the server holds the request, so nothing moves it further meanwhile).
-            WaitFor([&] { return AskBar(bar, PBM_GETPOS) >= 3; }, 2000);
-            seen.heldPosition = AskBar(bar, PBM_GETPOS);
+            // The line and the bar are two steps of one status, and the program answers a
+            // question only when it lets messages through, which it does not while it waits for
+            // the held reply: the first answer that has followed the line is the held status's
+            // position (a second question could be answered only after the hold).
+            WaitFor([&] { return (seen.heldPosition = AskBar(bar, PBM_GETPOS)) >= 3; }, 2000);
             seen.formEnabledWhileHeld = IsWindowEnabled(feedback);
         }
         if (WaitFor([&] { return Text(line) == lastText; }, 20000)) {
