@@ -15,6 +15,7 @@
 #include "untFeedback.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untMainRun.h"
 #include "untMainLinks.h"
 #include "vcl/host/vcl_host.h"
 
@@ -59,7 +60,7 @@ protected:
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
+        InstallRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
         frmAbout = nullptr;
@@ -87,7 +88,7 @@ protected:
     }
     // Pages 0 to 5 with the given Glide choice; the install run completes at once.
     void ToFinishPage(const char* glide) {
-        DoInstallHook = [](TfrmMain&) { return true; };
+        InstallRunStandIn = [](TfrmMain&) { return true; };
         Clicks({"btnNext", "rbOriginal", "btnNext", glide, "btnNext"});
         if (Page() == TfrmMain::kPageDgVoodoo) Clicks({"rbVoodoo140", "btnNext"});
         Clicks({"rbVdmNo", "btnNext", "btnNext"});
@@ -326,7 +327,7 @@ TEST_F(PagesTest, YesCheckedEarlierIsClearedWhenVdmSoundIsGoneOrUnsupported) {
         SCOPED_TRACE(later);
         TearDown();
         SetUp();
-        DoInstallHook = [](TfrmMain&) { return false; };
+        InstallRunStandIn = [](TfrmMain&) { return false; };
         ToVdmPage();
         Clicks({"rbVdmYes", "rbVdmIrq7", "btnBack"});
         if (*later) SetVdmVersion(later);

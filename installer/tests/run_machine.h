@@ -18,6 +18,7 @@
 #include "os/sys.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untMainRun.h"
 #include "vcl/host/streams_host.h"
 #include "vcl/host/vcl_host.h"
 
@@ -90,8 +91,8 @@ protected:
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
-        FinishHook = nullptr;
+        InstallRunStandIn = nullptr;
+        FinishRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
         h::ClearStarts();

@@ -9,6 +9,7 @@
 #include "untFeedback.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untMainRun.h"
 #include "untProgress.h"
 #include "vcl/host/vcl_host.h"
 #include "vs1setup.h"
@@ -36,16 +37,16 @@ protected:
         f = frmMain;
         // The navigation's tests stand in for the install and finish runs, which have tests
         // of their own on a simulated machine with a CD.
-        DoInstallHook = [](TfrmMain&) { return true; };
-        FinishHook = [](TfrmMain&) {};
+        InstallRunStandIn = [](TfrmMain&) { return true; };
+        FinishRunStandIn = [](TfrmMain&) {};
         SetLogSink([this](const std::string& r, const std::string& d) { log.emplace_back(r, d); });
         f->Show();
         log.clear();
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
-        FinishHook = nullptr;
+        InstallRunStandIn = nullptr;
+        FinishRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
     }
@@ -261,7 +262,7 @@ TEST_F(WizardTest, SoundSuffixUnchangedWithoutASelection) {
 TEST_F(WizardTest, InstallRunResults) {
     ToInstallPage();
     int runs = 0;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         ++runs;
         EXPECT_FALSE(m.btnNext->Enabled());
         return runs > 1;   // the first run is cancelled at the CD prompt
@@ -282,7 +283,7 @@ TEST_F(WizardTest, InstallRunResults) {
 
 TEST_F(WizardTest, AnExceptionInTheInstallRunShowsTheErrorBoxAndLeavesNextDisabled) {
     ToInstallPage();
-    DoInstallHook = [](TfrmMain&) -> bool { throw Exception("Cannot create file C:\\VALTSEEK\\VALT.EXE"); };
+    InstallRunStandIn = [](TfrmMain&) -> bool { throw Exception("Cannot create file C:\\VALTSEEK\\VALT.EXE"); };
     Application->SetTitle("VS1 Deluxe Setup");
     Click("btnNext");
     ASSERT_EQ(vclhost::Boxes().size(), 1u);
@@ -301,7 +302,7 @@ TEST_F(WizardTest, AnExceptionInTheInstallRunShowsTheErrorBoxAndLeavesNextDisabl
 TEST_F(WizardTest, ButtonsPressedInsideTheInstallRunStartNoSecondRun) {
     ToInstallPage();
     int runs = 0;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         ++runs;
         vclhost::Post([&] { m.btnBack->UserClick(); });
         vclhost::Post([&] { m.btnNext->UserClick(); });
@@ -321,7 +322,7 @@ TEST_F(WizardTest, ButtonsPressedInsideTheInstallRunStartNoSecondRun) {
 TEST_F(WizardTest, CancelAndEscInsideTheInstallRunAskAndEndOnlyAfterIt) {
     ToInstallPage();
     bool terminatedInside = true;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         vclhost::Answer(mrNo);
         vclhost::Answer(mrYes);
         vclhost::Post([&] { m.btnCancel->UserClick(); });   // answered No
@@ -386,7 +387,7 @@ TEST_F(WizardTest, FinishClosesWithoutTheQuestion) {
     Click("btnNext");
     ASSERT_EQ(Page(), TfrmMain::kPageFinish);
     bool finishedDuringRun = true;
-    FinishHook = [&](TfrmMain& m) { finishedDuringRun = m.InstallFinished(); };
+    FinishRunStandIn = [&](TfrmMain& m) { finishedDuringRun = m.InstallFinished(); };
     log.clear();
     Click("btnNext");
     EXPECT_FALSE(finishedDuringRun);
@@ -401,7 +402,7 @@ TEST_F(WizardTest, FinishClosesWithoutTheQuestion) {
 TEST_F(WizardTest, AFailedFinishRunStaysOnTheFinishPage) {
     ToInstallPage();
     Click("btnNext");
-    FinishHook = [](TfrmMain&) { throw Exception("Access denied."); };
+    FinishRunStandIn = [](TfrmMain&) { throw Exception("Access denied."); };
     Click("btnNext");
     ASSERT_EQ(vclhost::Boxes().size(), 1u);
     EXPECT_EQ(vclhost::Boxes()[0].Text, "Access denied.");
