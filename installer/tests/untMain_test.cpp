@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "os/host/sys_host.h"
 #include "untAbout.h"
 #include "untFeedback.h"
@@ -114,56 +115,61 @@ TEST_F(WizardTest, DefaultsAtCreation) {
         EXPECT_FALSE(rb->Checked()) << rb->Name;
 }
 
-TEST_F(WizardTest, PageFlow) {
-    struct Step { const char* click; int page; std::vector<std::string> shows; };
-    const std::vector<std::pair<const char*, std::vector<Step>>> walks = {
-        {"without dgVoodoo", {
-            {"btnNext", 1, {"VersionShow"}},
-            {"rbOriginal", 1, {}},
-            {"btnNext", 2, {"GlidosShow"}},
-            {"rbGlidosYes", 2, {}},
-            {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},   // page 3 passed through
-            {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
-            {"rbGlidosNo", 2, {}},
-            {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},
-            {"rbVdmNo", 4, {}},
-            {"btnNext", 5, {"InstallShow"}},
-            {"btnBack", 4, {"VDMShow"}},
-            {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
-            {"btnBack", 1, {"VersionShow"}},
-            {"btnBack", 0, {"WelcomeShow"}},
-            {"btnBack", 0, {}},                            // disabled on page 0
-        }},
-        {"with dgVoodoo", {
-            {"btnNext", 1, {"VersionShow"}},
-            {"rbGoldLevels", 1, {}},
-            {"btnNext", 2, {"GlidosShow"}},
-            {"rbVoodooYes", 2, {}},
-            {"btnNext", 3, {"dgVoodooShow"}},
-            {"btnNext", 3, {}},                            // no build chosen yet: Next disabled
-            {"rbVoodoo140", 3, {}},
-            {"btnNext", 4, {"VDMShow"}},
-            {"btnBack", 3, {"dgVoodooShow"}},
-            {"btnNext", 4, {"VDMShow"}},
-            {"rbVdmNo", 4, {}},
-            {"btnNext", 5, {"InstallShow"}},
-            {"btnBack", 4, {"VDMShow"}},
-            {"btnBack", 3, {"dgVoodooShow"}},
-            {"btnBack", 2, {"GlidosShow"}},
-        }},
-    };
-    for (const auto& [name, steps] : walks) {
-        SCOPED_TRACE(name);
-        TearDown();
-        SetUp();
-        for (const Step& s : steps) {
-            log.clear();
-            Click(s.click);
-            EXPECT_EQ(Page(), s.page) << "after " << s.click;
-            EXPECT_EQ(Shows(), s.shows) << "after " << s.click;
-        }
+namespace {
+
+struct FlowStep { const char* click; int page; std::vector<std::string> shows; };
+struct PageWalk { const char* what; std::vector<FlowStep> steps; };
+
+class PageFlow : public WizardTest, public ::testing::WithParamInterface<PageWalk> {};
+
+}  // namespace
+
+TEST_P(PageFlow, ShowsThePagesOfEachClick) {
+    for (const FlowStep& s : GetParam().steps) {
+        log.clear();
+        Click(s.click);
+        EXPECT_EQ(Page(), s.page) << "after " << s.click;
+        EXPECT_EQ(Shows(), s.shows) << "after " << s.click;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, PageFlow,
+                         ::testing::Values(
+                             PageWalk{"without dgVoodoo", {
+                                 {"btnNext", 1, {"VersionShow"}},
+                                 {"rbOriginal", 1, {}},
+                                 {"btnNext", 2, {"GlidosShow"}},
+                                 {"rbGlidosYes", 2, {}},
+                                 {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},   // page 3 passed through
+                                 {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
+                                 {"rbGlidosNo", 2, {}},
+                                 {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},
+                                 {"rbVdmNo", 4, {}},
+                                 {"btnNext", 5, {"InstallShow"}},
+                                 {"btnBack", 4, {"VDMShow"}},
+                                 {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
+                                 {"btnBack", 1, {"VersionShow"}},
+                                 {"btnBack", 0, {"WelcomeShow"}},
+                                 {"btnBack", 0, {}},                            // disabled on page 0
+                             }},
+                             PageWalk{"with dgVoodoo", {
+                                 {"btnNext", 1, {"VersionShow"}},
+                                 {"rbGoldLevels", 1, {}},
+                                 {"btnNext", 2, {"GlidosShow"}},
+                                 {"rbVoodooYes", 2, {}},
+                                 {"btnNext", 3, {"dgVoodooShow"}},
+                                 {"btnNext", 3, {}},                            // no build chosen yet: Next disabled
+                                 {"rbVoodoo140", 3, {}},
+                                 {"btnNext", 4, {"VDMShow"}},
+                                 {"btnBack", 3, {"dgVoodooShow"}},
+                                 {"btnNext", 4, {"VDMShow"}},
+                                 {"rbVdmNo", 4, {}},
+                                 {"btnNext", 5, {"InstallShow"}},
+                                 {"btnBack", 4, {"VDMShow"}},
+                                 {"btnBack", 3, {"dgVoodooShow"}},
+                                 {"btnBack", 2, {"GlidosShow"}},
+                             }}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, RadioGroupsArePerParent) {
     Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "rbGlidosYes"});
@@ -224,30 +230,36 @@ TEST_F(WizardTest, CaptureFollowsTheIrqButtonsAlsoWithoutVdmSound) {
     EXPECT_TRUE(f->UseIrq5());
 }
 
-TEST_F(WizardTest, CaptureOfSoundAndIdlePriority) {
-    struct Case { int sound; const char* typed; const char* suffix; int prio; const char* textAfter; };
-    const Case cases[] = {
-        {1, "75", "SB", 75, "75"},
-        {0, "", "", 1, ""},         // emptied: reads as the minimum
-        {1, "250", "SB", 100, "100"},   // brought to the bound when the focus leaves
-        {0, "0", "", 1, "1"},
-        {0, "abc", "", 1, "abc"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        TearDown();
-        SetUp();
-        Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
-        f->cbxSB->UserSelect(c.sound);
-        f->spnedtIdlePrio->UserType(c.typed);
-        Clicks({"btnNext"});
-        EXPECT_EQ(f->spnedtIdlePrio->Text(), c.textAfter);
-        Clicks({"rbVdmNo", "btnNext", "btnNext"});
-        EXPECT_EQ(f->SoundSuffix(), c.suffix);
-        EXPECT_EQ(f->IdlePrio(), c.prio);
-        EXPECT_EQ(f->DgVoodooVersion(), "131");
-    }
+namespace {
+
+struct CaptureCase { const char* what; int sound; const char* typed; const char* suffix; int prio; const char* textAfter; };
+
+class SoundAndIdlePriority : public WizardTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+}  // namespace
+
+TEST_P(SoundAndIdlePriority, AreCaptured) {
+    const CaptureCase& c = GetParam();
+    Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
+    f->cbxSB->UserSelect(c.sound);
+    f->spnedtIdlePrio->UserType(c.typed);
+    Clicks({"btnNext"});
+    EXPECT_EQ(f->spnedtIdlePrio->Text(), c.textAfter);
+    Clicks({"rbVdmNo", "btnNext", "btnNext"});
+    EXPECT_EQ(f->SoundSuffix(), c.suffix);
+    EXPECT_EQ(f->IdlePrio(), c.prio);
+    EXPECT_EQ(f->DgVoodooVersion(), "131");
 }
+
+INSTANTIATE_TEST_SUITE_P(Typed, SoundAndIdlePriority,
+                         ::testing::Values(CaptureCase{"mono, 75", 1, "75", "SB", 75, "75"},
+                                           // emptied: reads as the minimum
+                                           CaptureCase{"stereo, emptied", 0, "", "", 1, ""},
+                                           // brought to the bound when the focus leaves
+                                           CaptureCase{"mono, 250", 1, "250", "SB", 100, "100"},
+                                           CaptureCase{"stereo, 0", 0, "0", "", 1, "1"},
+                                           CaptureCase{"stereo, not a number", 0, "abc", "", 1, "abc"}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, SoundSuffixUnchangedWithoutASelection) {
     Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
@@ -340,40 +352,47 @@ TEST_F(WizardTest, CancelAndEscInsideTheInstallRunAskAndEndOnlyAfterIt) {
     EXPECT_FALSE(f->InstallFinished());
 }
 
-TEST_F(WizardTest, CloseQuestion) {
-    struct Case { const char* how; int answer; bool closes; };
-    const Case cases[] = {
-        {"Cancel", mrYes, true}, {"Cancel", mrNo, false},
-        {"Esc", mrYes, true}, {"Esc", mrNo, false},
-        {"window close", mrYes, true}, {"window close", mrNo, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.how) + (c.closes ? " Yes" : " No"));
-        TearDown();
-        SetUp();
-        Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
-        log.clear();
-        vclhost::Answer(c.answer);
-        std::string how = c.how;
-        if (how == "Cancel") Click("btnCancel");
-        else if (how == "Esc") f->UserKeyPress(27);
-        else f->UserCloseWindow();
-        ASSERT_EQ(vclhost::Boxes().size(), 1u);
-        const TMessageBox& box = vclhost::Boxes()[0];
-        EXPECT_EQ(box.Title, "Confirm");
-        EXPECT_EQ(box.Text, "Do you really want to quit installer?");
-        EXPECT_EQ(box.Icon, TMsgIcon::Question);
-        EXPECT_EQ(box.Buttons, unsigned(mbYes | mbNo));
-        EXPECT_EQ(box.DefaultResult, mrYes);
-        EXPECT_EQ(box.EscapeResult, mrNo);
-        EXPECT_EQ(Application->Terminated(), c.closes);
-        EXPECT_EQ(Page(), TfrmMain::kPageDgVoodoo);
-        EXPECT_TRUE(f->rbVoodoo131->Checked());
-        Log expected = {{"TfrmMain.FormCloseQuery", "TfrmMain"}};
-        if (how == "Cancel") expected.insert(expected.begin(), {"TfrmMain.CancelClick", "TBitBtn"});
-        EXPECT_EQ(log, expected);
-    }
+namespace {
+
+struct CloseCase { const char* what; const char* how; int answer; bool closes; };
+
+class CloseQuestion : public WizardTest, public ::testing::WithParamInterface<CloseCase> {};
+
+}  // namespace
+
+TEST_P(CloseQuestion, IsAskedAndItsAnswerCloses) {
+    const CloseCase& c = GetParam();
+    Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
+    log.clear();
+    vclhost::Answer(c.answer);
+    std::string how = c.how;
+    if (how == "Cancel") Click("btnCancel");
+    else if (how == "Esc") f->UserKeyPress(27);
+    else f->UserCloseWindow();
+    ASSERT_EQ(vclhost::Boxes().size(), 1u);
+    const TMessageBox& box = vclhost::Boxes()[0];
+    EXPECT_EQ(box.Title, "Confirm");
+    EXPECT_EQ(box.Text, "Do you really want to quit installer?");
+    EXPECT_EQ(box.Icon, TMsgIcon::Question);
+    EXPECT_EQ(box.Buttons, unsigned(mbYes | mbNo));
+    EXPECT_EQ(box.DefaultResult, mrYes);
+    EXPECT_EQ(box.EscapeResult, mrNo);
+    EXPECT_EQ(Application->Terminated(), c.closes);
+    EXPECT_EQ(Page(), TfrmMain::kPageDgVoodoo);
+    EXPECT_TRUE(f->rbVoodoo131->Checked());
+    Log expected = {{"TfrmMain.FormCloseQuery", "TfrmMain"}};
+    if (how == "Cancel") expected.insert(expected.begin(), {"TfrmMain.CancelClick", "TBitBtn"});
+    EXPECT_EQ(log, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestion,
+                         ::testing::Values(CloseCase{"Cancel, Yes", "Cancel", mrYes, true},
+                                           CloseCase{"Cancel, No", "Cancel", mrNo, false},
+                                           CloseCase{"Esc, Yes", "Esc", mrYes, true},
+                                           CloseCase{"Esc, No", "Esc", mrNo, false},
+                                           CloseCase{"window close, Yes", "window close", mrYes, true},
+                                           CloseCase{"window close, No", "window close", mrNo, false}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, OtherKeysDoNotClose) {
     f->UserKeyPress('n');
