@@ -1,5 +1,6 @@
-// The install run (CD prompt, record, file sequence, service, end) and the finish run (NT
-// DOS start-up files, desktop files, launch files, the start of the chosen program).
+// The install run (CD prompt, record, file sequence, service, end) and the finish run (the
+// DOS box's start-up files, other set-ups' desktop files, launch files, desktop copies, the
+// start of the chosen program).
 #include "untMainRun.h"
 
 #include "os/sys.h"
@@ -127,11 +128,11 @@ bool TfrmMain::DoInstall() {
     if (InstallRunStandIn) return InstallRunStandIn(*this);
 
     // The total bar takes one step per extraction and per copy. The longest run of an
-    // edition, dgVoodoo with VDMSound, takes 18 steps for the base edition and 24 for the Gold
-    // edition (valtld.exe and the six files of Data\ in place of VALT.SP); the maximum leaves
-    // two more. The service's three payloads add 2, and build 140 its dgvesa.com (counted
-    // also when that build was chosen and then left for another set-up). So the bar is never
-    // full before the end of the run, which fills it.
+    // edition, dgVoodoo 1.31 with VDMSound, takes 18 steps for the base edition and 24 for the
+    // Gold edition (valtld.exe and the six files of Data\ in place of VALT.SP); the maximum
+    // leaves two more. Several processors add 2 for the service's three payloads, build 140
+    // adds 1 for its dgvesa.com (also when that build was chosen and then left for another
+    // set-up). So the bar is never full before the end of the run, which fills it.
     int total = FGoldLevels ? 26 : 20;
     if (GetNumberOfCPUs() > 1) total += 2;
     if (FDgVoodooVersion == "140") total += 1;

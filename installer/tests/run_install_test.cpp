@@ -1,6 +1,6 @@
 // The install run on the simulated machine: every combination of the choices through the
-// file sequence, the CD prompt, failed payloads and copies, a record that cannot be written,
-// and the service installation.
+// file sequence, the sequence held to the payload catalogue, the CD prompt, failed payloads
+// and copies, a record that cannot be written, and the service installation.
 #include "run_machine.h"
 
 #include "os/sys_start.h"
