@@ -30,7 +30,8 @@ function(vs_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "wine;${T_LABELS}")
   else()
     # A discovered case takes a single label value: the part's label comes from the folder.
-    gtest_discover_tests(${name} PROPERTIES LABELS host DISCOVERY_TIMEOUT 30)
+    # A parameterised case is listed under its generated name alone, not with its value.
+    gtest_discover_tests(${name} PROPERTIES LABELS host DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
     if(T_LABELS)
       set_property(DIRECTORY APPEND PROPERTY LABELS ${T_LABELS})
     endif()

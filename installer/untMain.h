@@ -1,7 +1,6 @@
 #pragma once
 // The wizard form: seven pages, the navigation between them and the installation choices.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "vcl/controls.h"
@@ -96,14 +95,13 @@ public:
     bool DoInstall();
     void Finish();
     // Their steps: one payload or one copy with the install page's progress display (a
-    // payload that failed shows its error box, false), the service, the desktop files with
-    // their record value, and the edition's VDMSound batch file and link.
+    // payload that failed shows its error box, false), the service, and the desktop files
+    // with their record value.
     bool ExtractResource(const std::string& FileName, const std::string& ResName);
     void CopyInstallFile(const std::string& Source, const std::string& Dest);
     void InstallMultiprocessorHelper();
     void AddDesktopShortcut(const std::string& FileName, const std::string& LinkName);
     void RemoveDesktopShortcut(const std::string& LinkName);
-    void WriteVdmLaunchFiles(bool gold);
 
     // The installation record.
     void WriteSettings(const std::string& key, const std::string& value);
@@ -144,8 +142,3 @@ private:
 };
 
 extern TfrmMain* frmMain;
-
-// Test seam of the install run until the real one exists: when set, DoInstall returns what
-// it returns (it may process messages and press buttons meanwhile).
-extern std::function<bool(TfrmMain&)> DoInstallHook;
-extern std::function<void(TfrmMain&)> FinishHook;

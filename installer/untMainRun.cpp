@@ -1,5 +1,6 @@
-// The install run (CD prompt, record, file sequence, service, end) and the finish run (NT
-// DOS start-up files, desktop files, launch files, the start of the chosen program).
+// The install run (CD prompt, record, file sequence, service, end) and the finish run (the
+// DOS box's start-up files, other set-ups' desktop files, launch files, desktop copies, the
+// start of the chosen program).
 #include "untMainRun.h"
 
 #include "os/sys.h"
@@ -11,8 +12,8 @@
 #include "vcl/forms.h"
 #include "vcl/streams.h"
 
-std::function<bool(TfrmMain&)> DoInstallHook;
-std::function<void(TfrmMain&)> FinishHook;
+std::function<bool(TfrmMain&)> InstallRunStandIn;
+std::function<void(TfrmMain&)> FinishRunStandIn;
 
 namespace {
 
@@ -24,6 +25,7 @@ const char kServiceProgram[] = "C:\\VALTSEEK\\VSDSSVCS.EXE";
 const char kNoVddLink[] = "Disable VDD Mode.LNK";
 
 // Set-ups as the captured choices name them.
+bool Always(const TfrmMain&) { return true; }
 bool Glidos(const TfrmMain& f) { return f.UseGlidos(); }
 bool DgVoodoo(const TfrmMain& f) { return f.UseDgVoodoo() && !f.UseGlidos(); }
 bool Neither(const TfrmMain& f) { return !f.UseGlidos() && !f.UseDgVoodoo(); }
@@ -34,36 +36,25 @@ bool VDMSound(const TfrmMain& f) { return f.UseVDMSound(); }
 std::string Cd(const char* name) { return GetCDLetter() + name; }
 std::string Build(const TfrmMain& f) { return f.DgVoodooVersion(); }
 
-template <const char* Name>
-std::string Named(const TfrmMain&) { return Name; }
-
-const char kValtExe[] = "VALT_EXE", kGldvesaExe[] = "GLDVESA_EXE", kGlide2xOvl[] = "GLIDE2X_OVL",
-           kGlidosPif[] = "GLIDOS_PIF", kPollpipeDll[] = "POLLPIPE_DLL", kVdmcdromDll[] = "VDMCDROM_DLL",
-           kVdmcdromExe[] = "VDMCDROM_EXE", kValtldVlp[] = "VALTLD_VLP", kValtVlp[] = "VALT_VLP",
-           kDgvesaCom[] = "DGVESA_COM", kSettingsDat[] = "SETTINGS_DAT", kVs1GoldIco[] = "VS1GOLD_ICO",
-           kVs1Ico[] = "VS1_ICO", kDosdrvExe[] = "DOSDRV_EXE", kCred0Pcx[] = "CRED0_PCX",
-           kTitlehPcx[] = "TITLEH_PCX", kCatVld[] = "CAT_VLD", kEgyptVld[] = "EGYPT_VLD",
-           kEndVld[] = "END_VLD", kEnd2Vld[] = "END2_VLD";
-
 const std::vector<TInstallRow> kSequence = {
-    {"Glidos", Glidos, TInstallRow::Extract, Named<kValtExe>, "C:\\VALTSEEK\\valt.exe"},
-    {"Glidos", Glidos, TInstallRow::Extract, Named<kGldvesaExe>, "C:\\VALTSEEK\\gldvesa.exe"},
-    {"Glidos", Glidos, TInstallRow::Extract, Named<kGlide2xOvl>, "C:\\VALTSEEK\\glide2x.ovl"},
-    {"Glidos", Glidos, TInstallRow::Extract, Named<kGlidosPif>, "C:\\VALTSEEK\\glidos.pif"},
-    {"Glidos", Glidos, TInstallRow::Extract, Named<kPollpipeDll>, "C:\\VALTSEEK\\pollpipe.dll"},
+    {"Glidos", Glidos, TInstallRow::Extract, "VALT_EXE", "C:\\VALTSEEK\\valt.exe"},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLDVESA_EXE", "C:\\VALTSEEK\\gldvesa.exe"},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLIDE2X_OVL", "C:\\VALTSEEK\\glide2x.ovl"},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLIDOS_PIF", "C:\\VALTSEEK\\glidos.pif"},
+    {"Glidos", Glidos, TInstallRow::Extract, "POLLPIPE_DLL", "C:\\VALTSEEK\\pollpipe.dll"},
     {"Glidos and VDMSound", [](const TfrmMain& f) { return Glidos(f) && VDMSound(f); }, TInstallRow::Copy,
      [](const TfrmMain&) { return GetVDMDir() + "vddloader.dll"; }, "C:\\VALTSEEK\\vddloader.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, Named<kValtExe>, "C:\\VALTSEEK\\valt.exe"},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VALT_EXE", "C:\\VALTSEEK\\valt.exe"},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
      [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_DLL"; }, "C:\\VALTSEEK\\glide2x.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, Named<kVdmcdromDll>, "C:\\VALTSEEK\\vdmcdrom.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, Named<kVdmcdromExe>, "C:\\VALTSEEK\\vdmcdrom.exe"},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_DLL", "C:\\VALTSEEK\\vdmcdrom.dll"},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_EXE", "C:\\VALTSEEK\\vdmcdrom.exe"},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
      [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_OVL"; }, "C:\\VALTSEEK\\glide2x.ovl"},
     {"dgVoodoo, Gold edition", [](const TfrmMain& f) { return DgVoodoo(f) && Gold(f); },
-     TInstallRow::ExtractProfile, Named<kValtldVlp>, "C:\\VALTSEEK\\valtld.vlp"},
+     TInstallRow::ExtractProfile, "VALTLD_VLP", "C:\\VALTSEEK\\valtld.vlp"},
     {"dgVoodoo, base edition", [](const TfrmMain& f) { return DgVoodoo(f) && Base(f); },
-     TInstallRow::ExtractProfile, Named<kValtVlp>, "C:\\VALTSEEK\\valt.vlp"},
+     TInstallRow::ExtractProfile, "VALT_VLP", "C:\\VALTSEEK\\valt.vlp"},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
      [](const TfrmMain& f) { return "DGVOODOO_" + Build(f) + "_EXE"; }, "C:\\VALTSEEK\\dgvoodoo.exe"},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
@@ -71,24 +62,20 @@ const std::vector<TInstallRow> kSequence = {
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
      [](const TfrmMain& f) { return "DGVOODOOSETUP_" + Build(f) + "_EXE"; }, "C:\\VALTSEEK\\dgvoodoosetup.exe"},
     {"dgVoodoo, build 140", [](const TfrmMain& f) { return DgVoodoo(f) && Build(f) == "140"; },
-     TInstallRow::Extract, Named<kDgvesaCom>, "C:\\VALTSEEK\\dgvesa.com"},
+     TInstallRow::Extract, "DGVESA_COM", "C:\\VALTSEEK\\dgvesa.com"},
     {"neither, base edition", [](const TfrmMain& f) { return Neither(f) && Base(f); }, TInstallRow::Copy,
-     [](const TfrmMain&) { return Cd("VALT.EXE"); }, kInstallDir},
-    {"always", [](const TfrmMain&) { return true; }, TInstallRow::Extract, Named<kSettingsDat>,
-     "C:\\VALTSEEK\\settings.dat"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kVs1GoldIco>, "C:\\VALTSEEK\\vs1gold.ico"},
-    {"base edition", Base, TInstallRow::Extract, Named<kVs1Ico>, "C:\\VALTSEEK\\vs1.ico"},
-    {"always", [](const TfrmMain&) { return true; }, TInstallRow::Copy,
-     [](const TfrmMain&) { return Cd("HMIDET.386"); }, kInstallDir},
-    {"always", [](const TfrmMain&) { return true; }, TInstallRow::Copy,
-     [](const TfrmMain&) { return Cd("HMIDRV.386"); }, kInstallDir},
-    {"always", [](const TfrmMain&) { return true; }, TInstallRow::Copy,
-     [](const TfrmMain&) { return Cd("DOS4GW.EXE"); }, kInstallDir},
-    {"always", [](const TfrmMain&) { return true; }, TInstallRow::Copy,
+     "VALT.EXE", kInstallDir},
+    {"always", Always, TInstallRow::Extract, "SETTINGS_DAT", "C:\\VALTSEEK\\settings.dat"},
+    {"Gold edition", Gold, TInstallRow::Extract, "VS1GOLD_ICO", "C:\\VALTSEEK\\vs1gold.ico"},
+    {"base edition", Base, TInstallRow::Extract, "VS1_ICO", "C:\\VALTSEEK\\vs1.ico"},
+    {"always", Always, TInstallRow::Copy, "HMIDET.386", kInstallDir},
+    {"always", Always, TInstallRow::Copy, "HMIDRV.386", kInstallDir},
+    {"always", Always, TInstallRow::Copy, "DOS4GW.EXE", kInstallDir},
+    {"always", Always, TInstallRow::Copy,
      [](const TfrmMain&) { return os::FileExists(Cd("INSTALL.EXE")) ? Cd("INSTALL.EXE") : Cd("INSTALLT.EXE"); },
      kInstallDir},
-    {"base edition", Base, TInstallRow::Copy, [](const TfrmMain&) { return Cd("VALT.SP"); }, kInstallDir},
-    {"VDMSound", VDMSound, TInstallRow::Extract, Named<kDosdrvExe>, "C:\\VALTSEEK\\dosdrv.exe"},
+    {"base edition", Base, TInstallRow::Copy, "VALT.SP", kInstallDir},
+    {"VDMSound", VDMSound, TInstallRow::Extract, "DOSDRV_EXE", "C:\\VALTSEEK\\dosdrv.exe"},
     {"VDMSound", VDMSound, TInstallRow::Record,
      [](const TfrmMain& f) { return std::string(f.SoundSuffix().empty() ? "Stereo" : "Mono"); }, "VDMSoundType"},
     {"VDMSound", VDMSound, TInstallRow::Extract,
@@ -96,18 +83,17 @@ const std::vector<TInstallRow> kSequence = {
      "C:\\VALTSEEK\\hmiset.cfg"},
     {"VDMSound", VDMSound, TInstallRow::Record,
      [](const TfrmMain& f) { return std::string(f.UseIrq5() ? "5" : "7"); }, "VDMSoundIRQ"},
-    {"no VDMSound", [](const TfrmMain& f) { return !VDMSound(f); }, TInstallRow::Copy,
-     [](const TfrmMain&) { return Cd("HMISET.CFG"); }, kInstallDir},
+    {"no VDMSound", [](const TfrmMain& f) { return !VDMSound(f); }, TInstallRow::Copy, "HMISET.CFG", kInstallDir},
     {"Gold edition", Gold, TInstallRow::Extract,
      [](const TfrmMain& f) { return std::string(Neither(f) ? "VALTLD_EXE" : "VALTLD3D_EXE"); },
      "C:\\VALTSEEK\\valtld.exe"},
-    {"Gold edition", Gold, TInstallRow::Folder, nullptr, "C:\\VALTSEEK\\Data\\"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kCred0Pcx>, "C:\\VALTSEEK\\Data\\cred0.pcx"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kTitlehPcx>, "C:\\VALTSEEK\\Data\\titleh.pcx"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kCatVld>, "C:\\VALTSEEK\\Data\\cat.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kEgyptVld>, "C:\\VALTSEEK\\Data\\egypt.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kEndVld>, "C:\\VALTSEEK\\Data\\end.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, Named<kEnd2Vld>, "C:\\VALTSEEK\\Data\\end2.vld"},
+    {"Gold edition", Gold, TInstallRow::Folder, "C:\\VALTSEEK\\Data\\"},
+    {"Gold edition", Gold, TInstallRow::Extract, "CRED0_PCX", "C:\\VALTSEEK\\Data\\cred0.pcx"},
+    {"Gold edition", Gold, TInstallRow::Extract, "TITLEH_PCX", "C:\\VALTSEEK\\Data\\titleh.pcx"},
+    {"Gold edition", Gold, TInstallRow::Extract, "CAT_VLD", "C:\\VALTSEEK\\Data\\cat.vld"},
+    {"Gold edition", Gold, TInstallRow::Extract, "EGYPT_VLD", "C:\\VALTSEEK\\Data\\egypt.vld"},
+    {"Gold edition", Gold, TInstallRow::Extract, "END_VLD", "C:\\VALTSEEK\\Data\\end.vld"},
+    {"Gold edition", Gold, TInstallRow::Extract, "END2_VLD", "C:\\VALTSEEK\\Data\\end2.vld"},
 };
 
 // An empty path names no folder (the platform's test would take the working folder).
@@ -118,6 +104,12 @@ void ForceFolder(const std::string& path) {
 }
 
 }  // namespace
+
+std::string TInstallRow::What(const TfrmMain& f) const {
+    if (Chosen) return Chosen(f);
+    if (!Name) return "";   // a folder row
+    return Kind == Copy ? Cd(Name) : Name;
+}
 
 const std::vector<TInstallRow>& InstallSequence() { return kSequence; }
 
@@ -133,8 +125,14 @@ void TfrmMain::CopyInstallFile(const std::string& Source, const std::string& Des
 
 bool TfrmMain::DoInstall() {
     WriteLog("TfrmMain", "DoInstall()");
-    if (DoInstallHook) return DoInstallHook(*this);
+    if (InstallRunStandIn) return InstallRunStandIn(*this);
 
+    // The total bar takes one step per extraction and per copy. The longest run of an
+    // edition, dgVoodoo 1.31 with VDMSound, takes 18 steps for the base edition and 24 for the
+    // Gold edition (valtld.exe and the six files of Data\ in place of VALT.SP); the maximum
+    // leaves two more. Several processors add 2 for the service's three payloads, build 140
+    // adds 1 for its dgvesa.com (also when that build was chosen and then left for another
+    // set-up). So the bar is never full before the end of the run, which fills it.
     int total = FGoldLevels ? 26 : 20;
     if (GetNumberOfCPUs() > 1) total += 2;
     if (FDgVoodooVersion == "140") total += 1;
@@ -216,118 +214,169 @@ void TfrmMain::RemoveDesktopShortcut(const std::string& LinkName) {
     WriteSettings("DesktopShortcut", "");
 }
 
-void TfrmMain::WriteVdmLaunchFiles(bool gold) {
-    if (gold) {
-        ExtractResource("C:\\VALTSEEK\\VsldVDM.bat", "VSLDVDM_BAT");
-        ExtractResource("C:\\VALTSEEK\\VsldVDM.lnk", "VSLDVDM_LNK");
-    } else {
-        ExtractResource("C:\\VALTSEEK\\ValtVDM.bat", "VALTVDM_BAT");
-        ExtractResource("C:\\VALTSEEK\\ValtVDM.lnk", "VALTVDM_LNK");
-    }
+namespace {
+
+// The finish run's files of an edition. Names without a folder are those of the install
+// folder.
+struct TEditionFiles {
+    const char* Pif;              // PIF of the install folder, and its payload
+    const char* PifPayload;
+    const char* DesktopPif;       // display name of the PIF written to the desktop, and its payload
+    const char* DesktopPifPayload;
+    const char* Profile;          // launch profile of the install run, its desktop name, and the
+    const char* DesktopProfile;   // title the instructions give it
+    const char* ProfileTitle;
+    const char* VdmBatch;         // VDMSound's batch file and link, their payloads, and the
+    const char* VdmBatchPayload;  // link's desktop name
+    const char* VdmLink;
+    const char* VdmLinkPayload;
+    const char* DesktopVdmLink;
+    const char* Program;          // the game
+};
+
+const TEditionFiles kBaseFiles = {
+    "VALT.PIF", "VALT_PIF", "Vault Seeker.PIF", "VALTXP_PIF",
+    "VALT.VLP", "Vault Seeker (Glide).VLP", "Vault Seeker (Glide)",
+    "ValtVDM.bat", "VALTVDM_BAT", "ValtVDM.lnk", "VALTVDM_LNK", "Vault Seeker (VDM).LNK",
+    "VALT.EXE"};
+const TEditionFiles kGoldFiles = {
+    "VALTLD.PIF", "VALTLD_PIF", "Vault Seeker Gold.PIF", "VALTLD_PIF",
+    "VALTLD.VLP", "Vault Seeker Gold (stGlide).VLP", "Vault Seeker Gold (Glide)",
+    "VsldVDM.bat", "VSLDVDM_BAT", "VsldVDM.lnk", "VSLDVDM_LNK", "Vault Seeker Gold (VDM).LNK",
+    "VALTLD.EXE"};
+
+std::string InInstallDir(const char* name) { return kInstallDir + std::string(name); }
+std::string OnDesktop(const char* name) { return GetDesktopDir() + "\\" + name; }
+
+// The finish run reads the choices from the controls, as the finish page leaves them: one
+// Glide mode and one VDMSound answer are chosen there.
+struct TFinishSetUp {
+    explicit TFinishSetUp(const TfrmMain& f)
+        : Glidos(f.rbGlidosYes->Checked()), DgVoodoo(f.rbVoodooYes->Checked()), Neither(f.rbGlidosNo->Checked()),
+          Edition(f.rbOriginal->Checked() ? &kBaseFiles : &kGoldFiles), VDMSound(f.rbVdmYes->Checked()) {}
+    bool Glidos, DgVoodoo, Neither;
+    const TEditionFiles* Edition;
+    bool VDMSound;
+};
+
+// The desktop files of other set-ups, in the order the run removes them. Glidos removes every
+// one; the other set-ups remove a row's file when its rule holds and the row names no edition
+// or the run's own.
+struct TDesktopRemoval {
+    const char* Name;
+    const TEditionFiles* Edition;        // null: of either edition
+    bool (*When)(const TFinishSetUp&);
+};
+bool ProfileGoes(const TFinishSetUp& s) { return s.Neither; }
+bool PifGoes(const TFinishSetUp& s) { return s.DgVoodoo || (s.Neither && s.VDMSound); }
+bool VdmLinkGoes(const TFinishSetUp& s) { return s.DgVoodoo || (s.Neither && !s.VDMSound); }
+const TDesktopRemoval kDesktopRemovals[] = {
+    {kBaseFiles.DesktopProfile, nullptr, ProfileGoes},     {kGoldFiles.DesktopProfile, nullptr, ProfileGoes},
+    {kBaseFiles.DesktopPif, &kBaseFiles, PifGoes},         {kGoldFiles.DesktopPif, &kGoldFiles, PifGoes},
+    {kBaseFiles.DesktopVdmLink, &kBaseFiles, VdmLinkGoes}, {kGoldFiles.DesktopVdmLink, &kGoldFiles, VdmLinkGoes},
+};
+
+void WriteVdmLaunchFiles(TfrmMain& f, const TEditionFiles& e) {
+    f.ExtractResource(InInstallDir(e.VdmBatch), e.VdmBatchPayload);
+    f.ExtractResource(InInstallDir(e.VdmLink), e.VdmLinkPayload);
 }
 
-void TfrmMain::Finish() {
-    WriteLog("TfrmMain", "Finish()");
-    if (FinishHook) {
-        FinishHook(*this);
-        return;
-    }
-    const bool base = rbOriginal->Checked();
-    const char* pifName = base ? "Vault Seeker.PIF" : "Vault Seeker Gold.PIF";
-    const char* vdmLinkName = base ? "Vault Seeker (VDM).LNK" : "Vault Seeker Gold (VDM).LNK";
-
-    RemoveDesktopShortcut(kNoVddLink);
-
-    // The DOS box's start-up files, only where they are missing.
+// The DOS box's start-up files in the system folder, only where they are missing.
+void WriteStartUpFiles(TfrmMain& f) {
     for (const auto& [name, payload] : {std::pair<const char*, const char*>{"\\AUTOEXEC.NT", "AUTOEXEC_NT"},
                                         {"\\CONFIG.NT", "CONFIG_NT"},
                                         {"\\COMMAND.COM", "COMMAND_COM"}}) {
-        if (!os::FileExists(GetSystemDir() + name)) ExtractResource(GetSystemDir() + name, payload);
+        if (!os::FileExists(GetSystemDir() + name)) f.ExtractResource(GetSystemDir() + name, payload);
     }
+}
 
-    // Desktop files of the other set-ups.
-    if (rbGlidosYes->Checked()) {
-        for (const char* name : {"Vault Seeker (Glide).VLP", "Vault Seeker Gold (stGlide).VLP", "Vault Seeker.PIF",
-                                 "Vault Seeker Gold.PIF", "Vault Seeker (VDM).LNK", "Vault Seeker Gold (VDM).LNK"})
-            RemoveDesktopShortcut(name);
+void RemoveOtherSetUpsDesktopFiles(TfrmMain& f, const TFinishSetUp& s) {
+    for (const TDesktopRemoval& r : kDesktopRemovals) {
+        if (s.Glidos || ((!r.Edition || r.Edition == s.Edition) && r.When(s))) f.RemoveDesktopShortcut(r.Name);
     }
-    if (rbGlidosNo->Checked()) {
-        RemoveDesktopShortcut("Vault Seeker (Glide).VLP");
-        RemoveDesktopShortcut("Vault Seeker Gold (stGlide).VLP");
-        RemoveDesktopShortcut(rbVdmYes->Checked() ? pifName : vdmLinkName);
-    }
-    if (rbVoodooYes->Checked()) {
-        RemoveDesktopShortcut(pifName);
-        RemoveDesktopShortcut(vdmLinkName);
-    }
+}
 
-    if (cbxPif->Checked()) {
-        if (rbVoodooYes->Checked()) {
-            ExtractResource("C:\\VALTSEEK\\GLIDE2X.DLL", "GLIDE2X_VDD_" + FDgVoodooVersion + "_DLL");
-            ExtractResource("C:\\VALTSEEK\\NOVDD.LNK", "NOVDD_LNK");
-        } else if (base) {
-            ExtractResource("C:\\VALTSEEK\\VALT.PIF", "VALT_PIF");
-            WriteSettings("PifShortcut", "C:\\VALTSEEK\\VALT.PIF");
+// cbxPif: with dgVoodoo the disable-VDD mode's Glide wrapper and link, else the edition's PIF.
+void WriteLaunchFiles(TfrmMain& f, const TFinishSetUp& s) {
+    if (s.DgVoodoo) {
+        f.ExtractResource("C:\\VALTSEEK\\GLIDE2X.DLL", "GLIDE2X_VDD_" + f.DgVoodooVersion() + "_DLL");
+        f.ExtractResource("C:\\VALTSEEK\\NOVDD.LNK", "NOVDD_LNK");
+    } else {
+        f.ExtractResource(InInstallDir(s.Edition->Pif), s.Edition->PifPayload);
+        f.WriteSettings("PifShortcut", InInstallDir(s.Edition->Pif));
+    }
+}
+
+// cbxStart: the set-up's launch file on the desktop.
+void PlaceDesktopCopies(TfrmMain& f, const TFinishSetUp& s) {
+    const TEditionFiles& e = *s.Edition;
+    if (s.DgVoodoo) {
+        f.AddDesktopShortcut(e.Profile, e.DesktopProfile);
+        f.UpdateIdlePrio(OnDesktop(e.DesktopProfile));
+        f.WriteSettingsBool("VDDMode", f.cbxPif->Checked());
+        if (f.cbxPif->Checked()) {
+            CreateDesktopShortcut("NoVDD.LNK", kNoVddLink);   // "DesktopShortcut" keeps the profile
+            MessageDlg(std::string("To start Vault Seeker without VDD, please do the following:") + "\r\r" +
+                           "1. Double click on \"Disable VDD Mode\" shortcut on desktop. \r" +
+                           "2. Double click on \"" + e.ProfileTitle + "\" to start the game. \r" +
+                           "3. When you exit the game, close \"Disable VDD Mode\" window. ",
+                       TMsgDlgType::mtInformation, mbOK);
+        }
+    } else if (!f.rbVdmNo->Checked()) {
+        WriteVdmLaunchFiles(f, e);
+        f.AddDesktopShortcut(e.VdmLink, e.DesktopVdmLink);
+    } else {
+        f.ExtractResource(OnDesktop(e.DesktopPif), e.DesktopPifPayload);
+        f.WriteSettings("CreateShortcutLocal", OnDesktop(e.DesktopPif));
+    }
+}
+
+// cbxGlidos: Glidos, dgVoodoo's set-up program or the game, to run on after the wizard.
+void StartChosenProgram(TfrmMain& f, const TFinishSetUp& s) {
+    const TEditionFiles& e = *s.Edition;
+    if (s.Glidos) {
+        if (FolderExists(GetGlidosDir())) {
+            os::SetCurrentDirectory(GetGlidosDir());
+            StartApplication(GetGlidosDir() + "Glidos.exe");
         } else {
-            ExtractResource("C:\\VALTSEEK\\VALTLD.PIF", "VALTLD_PIF");
-            WriteSettings("PifShortcut", "C:\\VALTSEEK\\VALTLD.PIF");
+            MessageDlg("Could not find Glidos.", TMsgDlgType::mtError, mbOK);
         }
     }
-
-    if (cbxStart->Checked()) {
-        if (rbVoodooYes->Checked()) {
-            const char* profile = base ? "Vault Seeker (Glide).VLP" : "Vault Seeker Gold (stGlide).VLP";
-            const char* title = base ? "Vault Seeker (Glide)" : "Vault Seeker Gold (Glide)";
-            AddDesktopShortcut(base ? "VALT.VLP" : "VALTLD.VLP", profile);
-            UpdateIdlePrio(GetDesktopDir() + "\\" + profile);
-            WriteSettingsBool("VDDMode", cbxPif->Checked());
-            if (cbxPif->Checked()) {
-                CreateDesktopShortcut("NoVDD.LNK", kNoVddLink);   // "DesktopShortcut" keeps the profile
-                MessageDlg(std::string("To start Vault Seeker without VDD, please do the following:") + "\r\r" +
-                               "1. Double click on \"Disable VDD Mode\" shortcut on desktop. \r" +
-                               "2. Double click on \"" + title + "\" to start the game. \r" +
-                               "3. When you exit the game, close \"Disable VDD Mode\" window. ",
-                           TMsgDlgType::mtInformation, mbOK);
-            }
-        } else if (!rbVdmNo->Checked()) {
-            WriteVdmLaunchFiles(!base);
-            if (base) AddDesktopShortcut("ValtVDM.lnk", "Vault Seeker (VDM).LNK");
-            else AddDesktopShortcut("VsldVDM.lnk", "Vault Seeker Gold (VDM).LNK");
+    if (s.DgVoodoo) {
+        if (os::DirectoryExists(kInstallDir)) {
+            os::SetCurrentDirectory(kInstallDir);
+            StartApplication("C:\\VALTSEEK\\dgVoodooSetup.exe");
         } else {
-            std::string desktopPif = GetDesktopDir() + "\\" + pifName;
-            ExtractResource(desktopPif, base ? "VALTXP_PIF" : "VALTLD_PIF");
-            WriteSettings("CreateShortcutLocal", desktopPif);
+            MessageDlg("Could not find dgVoodoo configuration.", TMsgDlgType::mtError, mbOK);
         }
     }
+    if (s.Neither) {
+        if (s.VDMSound) {
+            // The link is only written with the shortcut: without it, write it now, so that
+            // the start names a file of this run.
+            if (!f.cbxStart->Checked()) WriteVdmLaunchFiles(f, e);
+            StartApplication(InInstallDir(e.VdmLink));
+        } else if (f.cbxPif->Checked()) {
+            StartApplication(InInstallDir(e.Pif));
+        } else {
+            StartApplication(InInstallDir(e.Program));
+        }
+    }
+}
 
-    if (cbxGlidos->Checked()) {
-        if (rbGlidosYes->Checked()) {
-            if (FolderExists(GetGlidosDir())) {
-                os::SetCurrentDirectory(GetGlidosDir());
-                StartApplication(GetGlidosDir() + "Glidos.exe");
-            } else {
-                MessageDlg("Could not find Glidos.", TMsgDlgType::mtError, mbOK);
-            }
-        }
-        if (rbVoodooYes->Checked()) {
-            if (os::DirectoryExists(kInstallDir)) {
-                os::SetCurrentDirectory(kInstallDir);
-                StartApplication("C:\\VALTSEEK\\dgVoodooSetup.exe");
-            } else {
-                MessageDlg("Could not find dgVoodoo configuration.", TMsgDlgType::mtError, mbOK);
-            }
-        }
-        if (rbGlidosNo->Checked()) {
-            if (rbVdmYes->Checked()) {
-                // The link is only written with the shortcut: without it, write it now, so
-                // that the start names a file of this run.
-                if (!cbxStart->Checked()) WriteVdmLaunchFiles(!base);
-                StartApplication(base ? "C:\\VALTSEEK\\ValtVDM.lnk" : "C:\\VALTSEEK\\VsldVDM.lnk");
-            } else if (cbxPif->Checked()) {
-                StartApplication(base ? "C:\\VALTSEEK\\VALT.PIF" : "C:\\VALTSEEK\\VALTLD.PIF");
-            } else {
-                StartApplication(base ? "C:\\VALTSEEK\\VALT.EXE" : "C:\\VALTSEEK\\VALTLD.EXE");
-            }
-        }
+}  // namespace
+
+void TfrmMain::Finish() {
+    WriteLog("TfrmMain", "Finish()");
+    if (FinishRunStandIn) {
+        FinishRunStandIn(*this);
+        return;
     }
+    const TFinishSetUp setUp(*this);
+    RemoveDesktopShortcut(kNoVddLink);
+    WriteStartUpFiles(*this);
+    RemoveOtherSetUpsDesktopFiles(*this, setUp);
+    if (cbxPif->Checked()) WriteLaunchFiles(*this, setUp);
+    if (cbxStart->Checked()) PlaceDesktopCopies(*this, setUp);
+    if (cbxGlidos->Checked()) StartChosenProgram(*this, setUp);
 }

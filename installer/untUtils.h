@@ -23,10 +23,7 @@ std::string GetVersion(const std::string& FileName);
 std::string GetBuildVersion();
 bool IsAlphaNumeric(char Ch);
 
-#if __has_include("untUtilsFiles.h")
+// The other two areas of the support routines: file copy and payload extraction, and program
+// starts with desktop copies.
 #include "untUtilsFiles.h"
-#endif
-
-#if __has_include("untUtilsStart.h")
 #include "untUtilsStart.h"
-#endif

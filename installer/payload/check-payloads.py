@@ -12,6 +12,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 from pe import PE  # noqa: E402
+from catalogue import read as read_catalogue  # noqa: E402
 
 RT_RCDATA = 10
 
@@ -28,12 +29,7 @@ def main(argv):
             if line.strip():
                 name, path = line.rstrip("\n").split("\t")
                 sources[name] = path
-    catalogue = {}
-    with open(catalogue_tsv) as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                cols = line.rstrip("\n").split("\t")
-                catalogue[cols[0]] = cols[2]
+    catalogue = {row["name"]: row["origin"] for row in read_catalogue(catalogue_tsv)}
     resources = {name: data for (kind, name), data in PE(exe).resources().items()
                  if kind == RT_RCDATA}
     problems, passed = [], 0

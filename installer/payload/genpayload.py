@@ -12,24 +12,10 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalogue  # noqa: E402
 import tables  # noqa: E402
 
 CRLF = b"\r\n"
-
-
-def read_catalogue(path):
-    """Rows of catalogue.tsv as dicts, in file order."""
-    rows = []
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            name, size, origin, src, target, when, by = line.split("\t")
-            rows.append({"name": name, "bytes": None if size == "-" else int(size),
-                         "origin": origin, "file": src, "target": target,
-                         "when": when, "by": by})
-    return rows
 
 
 # --- Texts --------------------------------------------------------------------------------
@@ -310,7 +296,7 @@ def check_size(row, data):
 
 def main(argv):
     if len(argv) >= 3 and argv[0] == "own":
-        rows, out = read_catalogue(argv[1]), argv[2]
+        rows, out = catalogue.read(argv[1]), argv[2]
         os.makedirs(out, exist_ok=True)
         for row in rows:
             if row["origin"] == "own":
@@ -319,7 +305,7 @@ def main(argv):
                 write(os.path.join(out, row["name"]), data)
         return 0
     if len(argv) >= 3 and argv[0] == "standin":
-        rows = {r["name"]: r for r in read_catalogue(argv[1])}
+        rows = {r["name"]: r for r in catalogue.read(argv[1])}
         out = argv[2]
         os.makedirs(out, exist_ok=True)
         for name in argv[3:]:

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "os/host/sys_host.h"
 #include "os/host/sys_start_host.h"
 #include "untAbout.h"
@@ -16,6 +16,7 @@
 #include "untLog.h"
 #include "untMain.h"
 #include "untMainLinks.h"
+#include "untMainRun.h"
 #include "vcl/host/vcl_host.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ protected:
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
+        InstallRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
         frmAbout = nullptr;
@@ -87,7 +88,7 @@ protected:
     }
     // Pages 0 to 5 with the given Glide choice; the install run completes at once.
     void ToFinishPage(const char* glide) {
-        DoInstallHook = [](TfrmMain&) { return true; };
+        InstallRunStandIn = [](TfrmMain&) { return true; };
         Clicks({"btnNext", "rbOriginal", "btnNext", glide, "btnNext"});
         if (Page() == TfrmMain::kPageDgVoodoo) Clicks({"rbVoodoo140", "btnNext"});
         Clicks({"rbVdmNo", "btnNext", "btnNext"});
@@ -108,55 +109,54 @@ protected:
 
 // --- show rules ---------------------------------------------------------------------------
 
-TEST_F(PagesTest, EachPagesShowRuleSetsNextAndBack) {
-    struct Case {
-        const char* what;
-        int page;
-        std::function<void(TfrmMain&)> setUp;   // controls as earlier visits left them
-        bool nextBefore;                        // Next's state before the page shows
-        bool next, back;
-        const char* caption;
-    };
-    auto check = [](std::vector<std::string> names) {
-        return [names](TfrmMain& m) {
-            for (const std::string& n : names) dynamic_cast<TRadioButton*>(m.FindComponent(n))->SetChecked(true);
-        };
-    };
-    auto none = [](TfrmMain&) {};
-    const Case cases[] = {
-        {"welcome", 0, none, false, true, false, "&Next"},
-        {"edition, none chosen", 1, none, true, false, true, "&Next"},
-        {"edition, base", 1, check({"rbOriginal"}), false, true, true, "&Next"},
-        {"edition, Gold", 1, check({"rbGoldLevels"}), false, true, true, "&Next"},
-        {"Glide, none chosen", 2, none, true, false, true, "&Next"},
-        {"Glide, Glidos", 2, check({"rbGlidosYes"}), false, true, true, "&Next"},
-        {"Glide, dgVoodoo", 2, check({"rbVoodooYes"}), false, true, true, "&Next"},
-        {"Glide, neither", 2, check({"rbGlidosNo"}), false, true, true, "&Next"},
-        {"build, none chosen", 3, none, true, false, true, "&Next"},
-        {"build 1.31", 3, check({"rbVoodoo131"}), false, true, true, "&Next"},
-        {"build 1.40", 3, check({"rbVoodoo140"}), false, true, true, "&Next"},
-        {"VDMSound, none chosen", 4, none, true, false, true, "&Next"},
-        {"VDMSound, Yes without an IRQ", 4, check({"rbVdmYes"}), false, true, true, "&Next"},
-        {"VDMSound, No", 4, check({"rbVdmNo"}), false, true, true, "&Next"},
-        {"install, Next was disabled", 5, none, false, false, true, "&Next"},
-        {"install, Next was enabled", 5, none, true, true, true, "&Next"},
-        {"finish, Next was enabled", 6, none, true, true, false, "&Finish"},
-        {"finish, Next was disabled", 6, none, false, false, false, "&Finish"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        c.setUp(*f);
-        f->pcMain->SetActivePageIndex(c.page == 0 ? 1 : 0);
-        f->btnNext->SetEnabled(c.nextBefore);
-        f->btnNext->SetCaption("x");
-        f->pcMain->SetActivePageIndex(c.page);
-        EXPECT_EQ(f->btnNext->Enabled(), c.next);
-        EXPECT_EQ(f->btnBack->Enabled(), c.back);
-        EXPECT_EQ(f->btnNext->Caption(), c.caption);
-    }
+namespace {
+
+struct ShowRuleCase {
+    const char* what;
+    int page;
+    std::vector<const char*> checked;   // radio buttons as earlier visits left them
+    bool nextBefore;                    // Next's state before the page shows
+    bool next, back;
+    const char* caption;
+};
+
+class ShowRule : public PagesTest, public ::testing::WithParamInterface<ShowRuleCase> {};
+
+}  // namespace
+
+TEST_P(ShowRule, SetsNextAndBack) {
+    const ShowRuleCase& c = GetParam();
+    for (const char* n : c.checked) dynamic_cast<TRadioButton*>(f->FindComponent(n))->SetChecked(true);
+    f->pcMain->SetActivePageIndex(c.page == 0 ? 1 : 0);
+    f->btnNext->SetEnabled(c.nextBefore);
+    f->btnNext->SetCaption("x");
+    f->pcMain->SetActivePageIndex(c.page);
+    EXPECT_EQ(f->btnNext->Enabled(), c.next);
+    EXPECT_EQ(f->btnBack->Enabled(), c.back);
+    EXPECT_EQ(f->btnNext->Caption(), c.caption);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, ShowRule,
+                         ::testing::Values(
+                             ShowRuleCase{"welcome", 0, {}, false, true, false, "&Next"},
+                             ShowRuleCase{"edition, none chosen", 1, {}, true, false, true, "&Next"},
+                             ShowRuleCase{"edition, base", 1, {"rbOriginal"}, false, true, true, "&Next"},
+                             ShowRuleCase{"edition, Gold", 1, {"rbGoldLevels"}, false, true, true, "&Next"},
+                             ShowRuleCase{"Glide, none chosen", 2, {}, true, false, true, "&Next"},
+                             ShowRuleCase{"Glide, Glidos", 2, {"rbGlidosYes"}, false, true, true, "&Next"},
+                             ShowRuleCase{"Glide, dgVoodoo", 2, {"rbVoodooYes"}, false, true, true, "&Next"},
+                             ShowRuleCase{"Glide, neither", 2, {"rbGlidosNo"}, false, true, true, "&Next"},
+                             ShowRuleCase{"build, none chosen", 3, {}, true, false, true, "&Next"},
+                             ShowRuleCase{"build 1.31", 3, {"rbVoodoo131"}, false, true, true, "&Next"},
+                             ShowRuleCase{"build 1.40", 3, {"rbVoodoo140"}, false, true, true, "&Next"},
+                             ShowRuleCase{"VDMSound, none chosen", 4, {}, true, false, true, "&Next"},
+                             ShowRuleCase{"VDMSound, Yes without an IRQ", 4, {"rbVdmYes"}, false, true, true, "&Next"},
+                             ShowRuleCase{"VDMSound, No", 4, {"rbVdmNo"}, false, true, true, "&Next"},
+                             ShowRuleCase{"install, Next was disabled", 5, {}, false, false, true, "&Next"},
+                             ShowRuleCase{"install, Next was enabled", 5, {}, true, true, true, "&Next"},
+                             ShowRuleCase{"finish, Next was enabled", 6, {}, true, true, false, "&Finish"},
+                             ShowRuleCase{"finish, Next was disabled", 6, {}, false, false, false, "&Finish"}),
+                         TCaseNameOfWhat());
 
 TEST_F(PagesTest, TheInstallPageEmptiesItsProgressDisplay) {
     f->lblFile->SetCaption("valt.exe");
@@ -170,36 +170,44 @@ TEST_F(PagesTest, TheInstallPageEmptiesItsProgressDisplay) {
 
 // --- clicks of pages 1 to 4 ---------------------------------------------------------------
 
-TEST_F(PagesTest, RadioClicksEnableNext) {
-    struct Case {
-        const char* what;
-        std::vector<const char*> clicks;
-        bool next;
-    };
-    const Case cases[] = {
-        {"base edition", {"btnNext", "rbOriginal"}, true},
-        {"Gold edition", {"btnNext", "rbGoldLevels"}, true},
-        {"Glidos", {"btnNext", "rbOriginal", "btnNext", "rbGlidosYes"}, true},
-        {"dgVoodoo", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes"}, true},
-        {"neither", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo"}, true},
-        {"build 1.31", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"}, true},
-        {"build 1.40", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo140"}, true},
-        {"VDMSound Yes alone", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes"}, false},
-        {"Yes, IRQ 7", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq7"}, true},
-        {"Yes, IRQ 5", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq5"}, true},
-        {"No", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmNo"}, true},
-        {"IRQ, then No, then Yes",
-         {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq5", "rbVdmNo", "rbVdmYes"},
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        for (const char* n : c.clicks) Click(n);
-        EXPECT_EQ(f->btnNext->Enabled(), c.next);
-    }
+namespace {
+
+struct RadioClicksCase {
+    const char* what;
+    std::vector<const char*> clicks;
+    bool next;
+};
+
+class RadioClicks : public PagesTest, public ::testing::WithParamInterface<RadioClicksCase> {};
+
+}  // namespace
+
+TEST_P(RadioClicks, EnableNext) {
+    for (const char* n : GetParam().clicks) Click(n);
+    EXPECT_EQ(f->btnNext->Enabled(), GetParam().next);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, RadioClicks,
+    ::testing::Values(
+        RadioClicksCase{"base edition", {"btnNext", "rbOriginal"}, true},
+        RadioClicksCase{"Gold edition", {"btnNext", "rbGoldLevels"}, true},
+        RadioClicksCase{"Glidos", {"btnNext", "rbOriginal", "btnNext", "rbGlidosYes"}, true},
+        RadioClicksCase{"dgVoodoo", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes"}, true},
+        RadioClicksCase{"neither", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo"}, true},
+        RadioClicksCase{"build 1.31", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"}, true},
+        RadioClicksCase{"build 1.40", {"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo140"}, true},
+        RadioClicksCase{"VDMSound Yes alone", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes"}, false},
+        RadioClicksCase{"Yes, IRQ 7",
+                        {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq7"}, true},
+        RadioClicksCase{"Yes, IRQ 5",
+                        {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq5"}, true},
+        RadioClicksCase{"No", {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmNo"}, true},
+        RadioClicksCase{"IRQ, then No, then Yes",
+                        {"btnNext", "rbOriginal", "btnNext", "rbGlidosNo", "btnNext", "rbVdmYes", "rbVdmIrq5", "rbVdmNo",
+                         "rbVdmYes"},
+                        true}),
+    TCaseNameOfWhat());
 
 TEST_F(PagesTest, TheIrqButtonsFollowYes) {
     ToVdmPage();
@@ -319,29 +327,37 @@ TEST_F(PagesTest, AVersionValueOfTheWrongTypeEndsTheHandlerWithTheErrorBox) {
     EXPECT_TRUE(f->rbVdmYes->Enabled());
 }
 
+namespace {
+
+// The VDMSound version on the second visit: "" for VDMSound gone.
+class VdmSoundLater : public PagesTest, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
 // The Yes choice of an earlier visit is cleared when this visit disables it, so that neither
 // Next nor the capture counts it.
-TEST_F(PagesTest, YesCheckedEarlierIsClearedWhenVdmSoundIsGoneOrUnsupported) {
-    for (const char* later : {"", "2.0.4"}) {
-        SCOPED_TRACE(later);
-        TearDown();
-        SetUp();
-        DoInstallHook = [](TfrmMain&) { return false; };
-        ToVdmPage();
-        Clicks({"rbVdmYes", "rbVdmIrq7", "btnBack"});
-        if (*later) SetVdmVersion(later);
-        else RemoveVdmSound();
-        Click("btnNext");
-        ASSERT_EQ(Page(), TfrmMain::kPageVDM);
-        EXPECT_FALSE(f->rbVdmYes->Checked());
-        EXPECT_FALSE(f->rbVdmYes->Enabled());
-        EXPECT_TRUE(f->pnlNoVDMDetected->Visible());
-        EXPECT_FALSE(f->btnNext->Enabled()) << "Yes no longer counts for Next";
-        Clicks({"rbVdmNo", "btnNext", "btnNext"});
-        ASSERT_EQ(Page(), TfrmMain::kPageInstall);
-        EXPECT_FALSE(f->UseVDMSound()) << "nor for the capture";
-    }
+TEST_P(VdmSoundLater, GoneOrUnsupportedClearsYesCheckedEarlier) {
+    const char* later = GetParam();
+    InstallRunStandIn = [](TfrmMain&) { return false; };
+    ToVdmPage();
+    Clicks({"rbVdmYes", "rbVdmIrq7", "btnBack"});
+    if (*later) SetVdmVersion(later);
+    else RemoveVdmSound();
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmMain::kPageVDM);
+    EXPECT_FALSE(f->rbVdmYes->Checked());
+    EXPECT_FALSE(f->rbVdmYes->Enabled());
+    EXPECT_TRUE(f->pnlNoVDMDetected->Visible());
+    EXPECT_FALSE(f->btnNext->Enabled()) << "Yes no longer counts for Next";
+    Clicks({"rbVdmNo", "btnNext", "btnNext"});
+    ASSERT_EQ(Page(), TfrmMain::kPageInstall);
+    EXPECT_FALSE(f->UseVDMSound()) << "nor for the capture";
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, VdmSoundLater, ::testing::Values("", "2.0.4"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? CaseName(info.param) : "gone");
+                         });
 
 TEST_F(PagesTest, ASupportedVdmSoundKeepsYesOnTheNextVisit) {
     ToVdmPage();
@@ -352,40 +368,45 @@ TEST_F(PagesTest, ASupportedVdmSoundKeepsYesOnTheNextVisit) {
 
 // --- the finish page ----------------------------------------------------------------------
 
-TEST_F(PagesTest, FinishOptionsByGlideChoice) {
-    struct Row {
-        const char* glide;
-        const char* pif;
-        bool pifChecked, startEnabled, startChecked;
-        const char* glidos;
-        bool glidosChecked;
-    };
-    const Row rows[] = {
-        {"rbGlidosYes", "I want that Installer create a PIF file for me.", true, false, false,
-         "I want to start Glidos after Installer closes itself.", false},
-        {"rbVoodooYes", "Disable dgVoodoo VDD Mode (ATI cards only)", false, true, true,
-         "I want to setup dgVoodoo after Installer closes itself.", false},
-        {"rbGlidosNo", "I want that Installer create a PIF file for me.", true, true, true,
-         "I want to start the game after Installer closes itself.", true},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.glide);
-        TearDown();
-        SetUp();
-        ToFinishPage(r.glide);
-        EXPECT_EQ(f->cbxPif->Caption(), r.pif);
-        EXPECT_EQ(f->cbxPif->Checked(), r.pifChecked);
-        EXPECT_TRUE(f->cbxPif->Enabled());
-        EXPECT_EQ(f->cbxStart->Caption(), "I want that Installer create a game shortcut on desktop.");
-        EXPECT_EQ(f->cbxStart->Enabled(), r.startEnabled);
-        EXPECT_EQ(f->cbxStart->Checked(), r.startChecked);
-        EXPECT_EQ(f->cbxGlidos->Caption(), r.glidos);
-        EXPECT_EQ(f->cbxGlidos->Checked(), r.glidosChecked);
-        EXPECT_TRUE(f->cbxGlidos->Enabled());
-        EXPECT_FALSE(f->btnBack->Enabled());
-        EXPECT_EQ(f->btnNext->Caption(), "&Finish");
-    }
+namespace {
+
+struct FinishOptionsCase {
+    const char* what;   // the Glide choice
+    const char* pif;
+    bool pifChecked, startEnabled, startChecked;
+    const char* glidos;
+    bool glidosChecked;
+};
+
+class FinishOptions : public PagesTest, public ::testing::WithParamInterface<FinishOptionsCase> {};
+
+}  // namespace
+
+TEST_P(FinishOptions, FollowTheGlideChoice) {
+    const FinishOptionsCase& r = GetParam();
+    ToFinishPage(r.what);
+    EXPECT_EQ(f->cbxPif->Caption(), r.pif);
+    EXPECT_EQ(f->cbxPif->Checked(), r.pifChecked);
+    EXPECT_TRUE(f->cbxPif->Enabled());
+    EXPECT_EQ(f->cbxStart->Caption(), "I want that Installer create a game shortcut on desktop.");
+    EXPECT_EQ(f->cbxStart->Enabled(), r.startEnabled);
+    EXPECT_EQ(f->cbxStart->Checked(), r.startChecked);
+    EXPECT_EQ(f->cbxGlidos->Caption(), r.glidos);
+    EXPECT_EQ(f->cbxGlidos->Checked(), r.glidosChecked);
+    EXPECT_TRUE(f->cbxGlidos->Enabled());
+    EXPECT_FALSE(f->btnBack->Enabled());
+    EXPECT_EQ(f->btnNext->Caption(), "&Finish");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    GlideChoices, FinishOptions,
+    ::testing::Values(FinishOptionsCase{"rbGlidosYes", "I want that Installer create a PIF file for me.", true, false, false,
+                                        "I want to start Glidos after Installer closes itself.", false},
+                      FinishOptionsCase{"rbVoodooYes", "Disable dgVoodoo VDD Mode (ATI cards only)", false, true, true,
+                                        "I want to setup dgVoodoo after Installer closes itself.", false},
+                      FinishOptionsCase{"rbGlidosNo", "I want that Installer create a PIF file for me.", true, true, true,
+                                        "I want to start the game after Installer closes itself.", true}),
+    TCaseNameOfWhat());
 
 TEST_F(PagesTest, TheFinishPageResetsItsOptionsOnEveryEntry) {
     ToFinishPage("rbGlidosNo");

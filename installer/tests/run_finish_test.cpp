@@ -38,161 +38,183 @@ protected:
     }
 };
 
-}  // namespace
+// A set-up with the finish page's three boxes.
+struct FinishCase {
+    Choices choices;
+    bool pif, shortcut, start;
+    std::string Name() const {
+        return choices.Name() + (pif ? ", PIF" : "") + (shortcut ? ", shortcut" : "") + (start ? ", start" : "");
+    }
+};
 
-TEST_F(FinishRun, DesktopFilesRecordAndStartsOfEverySetUp) {
+std::vector<FinishCase> EverySetUpAndBoxes() {
+    std::vector<FinishCase> all;
     for (bool gold : {false, true})
-        for (int glide = 0; glide < 3; ++glide)
+        for (Choices::Glide glide : {Choices::Glidos, Choices::DgVoodoo, Choices::Neither})
             for (bool vdm : {false, true})
                 for (int boxes = 0; boxes < 8; ++boxes) {
-                    Choices c;
-                    c.gold = gold;
-                    c.glide = Choices::Glide(glide);
-                    c.vdm = vdm;
-                    bool pif = boxes & 1, shortcut = boxes & 2, start = boxes & 4;
-                    SCOPED_TRACE(c.Name() + (pif ? ", PIF" : "") + (shortcut ? ", shortcut" : "") + (start ? ", start" : ""));
-                    TearDown();
-                    SetUp();
-                    RunFinish(c, pif, shortcut, start);
-                    if (HasFatalFailure()) return;
-                    shortcut = f->cbxStart->Checked();   // Glidos leaves it unchecked and disabled
-                    bool dg = c.glide == Choices::DgVoodoo, glidos = c.glide == Choices::Glidos;
-                    std::string pifName = gold ? "Vault Seeker Gold.PIF" : "Vault Seeker.PIF";
-                    std::string linkName = gold ? "Vault Seeker Gold (VDM).LNK" : "Vault Seeker (VDM).LNK";
-                    std::string profileName = gold ? "Vault Seeker Gold (stGlide).VLP" : "Vault Seeker (Glide).VLP";
-
-                    std::map<std::string, std::string> desktop;
-                    for (const char* n : kDesktopNames) desktop[n] = "old";
-                    desktop.erase("Disable VDD Mode.LNK");
-                    if (glidos) {
-                        for (const char* n : kDesktopNames) desktop.erase(n);
-                    } else if (dg) {
-                        desktop.erase(pifName);
-                        desktop.erase(linkName);
-                    } else {
-                        desktop.erase("Vault Seeker (Glide).VLP");
-                        desktop.erase("Vault Seeker Gold (stGlide).VLP");
-                        desktop.erase(vdm ? pifName : linkName);
-                    }
-                    std::string lastAdded = "Not configured";
-                    if (shortcut && dg) {
-                        desktop[profileName] = "profile";
-                        if (pif) desktop["Disable VDD Mode.LNK"] = Payload("NOVDD_LNK");
-                        lastAdded = profileName;
-                    } else if (shortcut && vdm) {
-                        desktop[linkName] = Payload(gold ? "VSLDVDM_LNK" : "VALTVDM_LNK");
-                        lastAdded = linkName;
-                    } else if (shortcut) {
-                        desktop[pifName] = Payload(gold ? "VALTLD_PIF" : "VALTXP_PIF");
-                    }
-                    auto got = Files(kDesktop);
-                    if (got.count(profileName) && desktop[profileName] == "profile") {
-                        EXPECT_NE(got[profileName].find("idlePrio=50"), std::string::npos);
-                        got[profileName] = "profile";
-                    }
-                    EXPECT_EQ(got, desktop);
-
-                    auto section = Section(kRecord, gold ? "VSLD" : "VS1");
-                    EXPECT_EQ(Value(section, "DesktopShortcut"), lastAdded);
-                    EXPECT_EQ(Value(section, "PifShortcut"),
-                              pif && !dg ? (gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF") : "Not configured");
-                    EXPECT_EQ(Value(section, "VDDMode"), shortcut && dg ? (pif ? "True" : "False") : "<absent>");
-                    EXPECT_EQ(Value(section, "CreateShortcutLocal"),
-                              shortcut && !dg && !vdm ? std::string(kDesktop) + "\\" + pifName : "<absent>");
-                    if (pif && dg) EXPECT_EQ(Read("C:\\VALTSEEK\\GLIDE2X.DLL"), Payload("GLIDE2X_VDD_131_DLL"));
-                    if (pif && !dg)
-                        EXPECT_EQ(Read(gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF"),
-                                  Payload(gold ? "VALTLD_PIF" : "VALT_PIF"));
-
-                    std::vector<std::string> starts;
-                    for (const h::ShellStart& s : h::ShellStarts()) {
-                        EXPECT_EQ(s.verb, "open");
-                        EXPECT_EQ(s.showCommand, 1);
-                        EXPECT_EQ(s.directory, "");
-                        starts.push_back(s.file + " in " + s.currentDir);
-                    }
-                    std::vector<std::string> expectedStarts;
-                    std::string base = gold ? "VSLD" : "VALT";
-                    if (start && glidos) expectedStarts = {"C:\\Program Files\\Glidos\\Glidos.exe in C:\\Program Files\\Glidos"};
-                    if (start && dg) expectedStarts = {"C:\\VALTSEEK\\dgVoodooSetup.exe in C:\\VALTSEEK"};
-                    if (start && !glidos && !dg)
-                        expectedStarts = {std::string(vdm ? (gold ? "C:\\VALTSEEK\\VsldVDM.lnk" : "C:\\VALTSEEK\\ValtVDM.lnk")
-                                                      : pif ? (gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF")
-                                                            : (gold ? "C:\\VALTSEEK\\VALTLD.EXE" : "C:\\VALTSEEK\\VALT.EXE")) +
-                                          " in C:\\"};
-                    EXPECT_EQ(starts, expectedStarts);
-                    // The link started is one this run has written, with its batch file.
-                    if (start && !glidos && !dg && vdm) {
-                        std::string stem = gold ? "C:\\VALTSEEK\\VsldVDM" : "C:\\VALTSEEK\\ValtVDM";
-                        EXPECT_EQ(Read(stem + ".lnk"), Payload(gold ? "VSLDVDM_LNK" : "VALTVDM_LNK"));
-                        EXPECT_EQ(Read(stem + ".bat"), Payload(gold ? "VSLDVDM_BAT" : "VALTVDM_BAT"));
-                    }
-                    // The instructions only with dgVoodoo, the shortcut and the disable-VDD mode.
-                    EXPECT_EQ(vclhost::Boxes().size(), shortcut && dg && pif ? 1u : 0u);
+                    FinishCase k;
+                    k.choices.gold = gold;
+                    k.choices.glide = glide;
+                    k.choices.vdm = vdm;
+                    k.pif = boxes & 1;
+                    k.shortcut = boxes & 2;
+                    k.start = boxes & 4;
+                    all.push_back(k);
                 }
+    return all;
 }
 
-TEST_F(FinishRun, TheIdlePriorityGoesOnlyIntoAProfileThatIsThere) {
-    // The profile's payload cannot be written; an earlier installation may have left one.
-    for (bool earlier : {false, true}) {
-        SCOPED_TRACE(earlier ? "an earlier profile" : "no profile");
-        TearDown();
-        SetUp();
-        vcl::host::RegisterResource("VALT_VLP", "", 99);   // no RCDATA of that name
-        if (earlier) h::AddFile("C:\\VALTSEEK\\valt.vlp", "[program]\r\n");
-        Choices c;
-        c.glide = Choices::DgVoodoo;
-        c.idlePrio = 30;
-        ToFinishPage(c);
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(vclhost::Boxes().size(), 1u);
-        EXPECT_EQ(vclhost::Boxes()[0].Text, "Could not extract resource named VALT_VLP");
-        vclhost::ClearBoxes();
-        SetBox(f->cbxStart, true);
-        SetBox(f->cbxGlidos, false);
-        Click("btnNext");
-        ASSERT_TRUE(f->InstallFinished());
+class FinishRunOfEachSetUp : public FinishRun, public ::testing::WithParamInterface<FinishCase> {};
+class FinishRunWithAFailedProfile : public FinishRun, public ::testing::WithParamInterface<bool> {};
+class FinishRunOfEachEdition : public FinishRun, public ::testing::WithParamInterface<bool> {};
 
-        std::string desktopProfile = std::string(kDesktop) + "\\Vault Seeker (Glide).VLP";
-        auto section = Section(kRecord, "VS1");
-        if (earlier) {
-            const std::string profile = "[program]\r\n[winnt.scheduling]\r\nidlePrio=30\r\n";
-            EXPECT_EQ(Read("C:\\VALTSEEK\\valt.vlp"), profile);
-            EXPECT_EQ(Read(desktopProfile), profile);
-            EXPECT_TRUE(vclhost::Boxes().empty());
-            EXPECT_EQ(Value(section, "IdlePriority"), "30");
-        } else {
-            EXPECT_FALSE(Exists("C:\\VALTSEEK\\valt.vlp"));
-            EXPECT_FALSE(Exists(desktopProfile)) << "no stub profile on the desktop";
-            ASSERT_EQ(vclhost::Boxes().size(), 1u);
-            EXPECT_EQ(vclhost::Boxes()[0].Text, "Failed to create desktop shortcut");
-            EXPECT_EQ(Value(section, "IdlePriority"), "<absent>");
-        }
-        EXPECT_EQ(Value(section, "DesktopShortcut"), "Vault Seeker (Glide).VLP");
-        EXPECT_EQ(Value(section, "VDDMode"), "False");
+}  // namespace
+
+TEST_P(FinishRunOfEachSetUp, PlacesAndRemovesDesktopFilesRecordsAndStarts) {
+    const Choices& c = GetParam().choices;
+    const bool gold = c.gold, vdm = c.vdm, pif = GetParam().pif, start = GetParam().start;
+    RunFinish(c, pif, GetParam().shortcut, start);
+    if (HasFatalFailure()) return;
+    const bool shortcut = f->cbxStart->Checked();   // Glidos leaves it unchecked and disabled
+    bool dg = c.glide == Choices::DgVoodoo, glidos = c.glide == Choices::Glidos;
+    std::string pifName = gold ? "Vault Seeker Gold.PIF" : "Vault Seeker.PIF";
+    std::string linkName = gold ? "Vault Seeker Gold (VDM).LNK" : "Vault Seeker (VDM).LNK";
+    std::string profileName = gold ? "Vault Seeker Gold (stGlide).VLP" : "Vault Seeker (Glide).VLP";
+
+    std::map<std::string, std::string> desktop;
+    for (const char* n : kDesktopNames) desktop[n] = "old";
+    desktop.erase("Disable VDD Mode.LNK");
+    if (glidos) {
+        for (const char* n : kDesktopNames) desktop.erase(n);
+    } else if (dg) {
+        desktop.erase(pifName);
+        desktop.erase(linkName);
+    } else {
+        desktop.erase("Vault Seeker (Glide).VLP");
+        desktop.erase("Vault Seeker Gold (stGlide).VLP");
+        desktop.erase(vdm ? pifName : linkName);
     }
+    std::string lastAdded = "Not configured";
+    if (shortcut && dg) {
+        desktop[profileName] = "profile";
+        if (pif) desktop["Disable VDD Mode.LNK"] = Payload("NOVDD_LNK");
+        lastAdded = profileName;
+    } else if (shortcut && vdm) {
+        desktop[linkName] = Payload(gold ? "VSLDVDM_LNK" : "VALTVDM_LNK");
+        lastAdded = linkName;
+    } else if (shortcut) {
+        desktop[pifName] = Payload(gold ? "VALTLD_PIF" : "VALTXP_PIF");
+    }
+    auto got = Files(kDesktop);
+    if (got.count(profileName) && desktop[profileName] == "profile") {
+        EXPECT_NE(got[profileName].find("idlePrio=50"), std::string::npos);
+        got[profileName] = "profile";
+    }
+    EXPECT_EQ(got, desktop);
+
+    auto section = Section(kRecord, gold ? "VSLD" : "VS1");
+    EXPECT_EQ(Value(section, "DesktopShortcut"), lastAdded);
+    EXPECT_EQ(Value(section, "PifShortcut"),
+              pif && !dg ? (gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF") : "Not configured");
+    EXPECT_EQ(Value(section, "VDDMode"), shortcut && dg ? (pif ? "True" : "False") : "<absent>");
+    EXPECT_EQ(Value(section, "CreateShortcutLocal"),
+              shortcut && !dg && !vdm ? std::string(kDesktop) + "\\" + pifName : "<absent>");
+    if (pif && dg) EXPECT_EQ(Read("C:\\VALTSEEK\\GLIDE2X.DLL"), Payload("GLIDE2X_VDD_131_DLL"));
+    if (pif && !dg)
+        EXPECT_EQ(Read(gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF"),
+                  Payload(gold ? "VALTLD_PIF" : "VALT_PIF"));
+
+    std::vector<std::string> starts;
+    for (const h::ShellStart& s : h::ShellStarts()) {
+        EXPECT_EQ(s.verb, "open");
+        EXPECT_EQ(s.showCommand, 1);
+        EXPECT_EQ(s.directory, "");
+        starts.push_back(s.file + " in " + s.currentDir);
+    }
+    std::vector<std::string> expectedStarts;
+    if (start && glidos) expectedStarts = {"C:\\Program Files\\Glidos\\Glidos.exe in C:\\Program Files\\Glidos"};
+    if (start && dg) expectedStarts = {"C:\\VALTSEEK\\dgVoodooSetup.exe in C:\\VALTSEEK"};
+    if (start && !glidos && !dg)
+        expectedStarts = {std::string(vdm ? (gold ? "C:\\VALTSEEK\\VsldVDM.lnk" : "C:\\VALTSEEK\\ValtVDM.lnk")
+                                      : pif ? (gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF")
+                                            : (gold ? "C:\\VALTSEEK\\VALTLD.EXE" : "C:\\VALTSEEK\\VALT.EXE")) +
+                          " in C:\\"};
+    EXPECT_EQ(starts, expectedStarts);
+    // The link started is one this run has written, with its batch file.
+    if (start && !glidos && !dg && vdm) {
+        std::string stem = gold ? "C:\\VALTSEEK\\VsldVDM" : "C:\\VALTSEEK\\ValtVDM";
+        EXPECT_EQ(Read(stem + ".lnk"), Payload(gold ? "VSLDVDM_LNK" : "VALTVDM_LNK"));
+        EXPECT_EQ(Read(stem + ".bat"), Payload(gold ? "VSLDVDM_BAT" : "VALTVDM_BAT"));
+    }
+    // The instructions only with dgVoodoo, the shortcut and the disable-VDD mode.
+    EXPECT_EQ(vclhost::Boxes().size(), shortcut && dg && pif ? 1u : 0u);
 }
 
-TEST_F(FinishRun, InstructionsForRunningWithoutVdd) {
-    for (bool gold : {false, true}) {
-        SCOPED_TRACE(gold);
-        TearDown();
-        SetUp();
-        Choices c;
-        c.gold = gold;
-        c.glide = Choices::DgVoodoo;
-        RunFinish(c, true, true, false);
+INSTANTIATE_TEST_SUITE_P(SetUps, FinishRunOfEachSetUp, ::testing::ValuesIn(EverySetUpAndBoxes()),
+                         [](const ::testing::TestParamInfo<FinishCase>& info) { return CaseName(info.param.Name()); });
+
+// The profile's payload cannot be written; an earlier installation may have left one.
+TEST_P(FinishRunWithAFailedProfile, TheIdlePriorityGoesOnlyIntoAProfileThatIsThere) {
+    const bool earlier = GetParam();
+    vcl::host::RegisterResource("VALT_VLP", "", 99);   // no RCDATA of that name
+    if (earlier) h::AddFile("C:\\VALTSEEK\\valt.vlp", "[program]\r\n");
+    Choices c;
+    c.glide = Choices::DgVoodoo;
+    c.idlePrio = 30;
+    ToFinishPage(c);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(vclhost::Boxes().size(), 1u);
+    EXPECT_EQ(vclhost::Boxes()[0].Text, "Could not extract resource named VALT_VLP");
+    vclhost::ClearBoxes();
+    SetBox(f->cbxStart, true);
+    SetBox(f->cbxGlidos, false);
+    Click("btnNext");
+    ASSERT_TRUE(f->InstallFinished());
+
+    std::string desktopProfile = std::string(kDesktop) + "\\Vault Seeker (Glide).VLP";
+    auto section = Section(kRecord, "VS1");
+    if (earlier) {
+        const std::string profile = "[program]\r\n[winnt.scheduling]\r\nidlePrio=30\r\n";
+        EXPECT_EQ(Read("C:\\VALTSEEK\\valt.vlp"), profile);
+        EXPECT_EQ(Read(desktopProfile), profile);
+        EXPECT_TRUE(vclhost::Boxes().empty());
+        EXPECT_EQ(Value(section, "IdlePriority"), "30");
+    } else {
+        EXPECT_FALSE(Exists("C:\\VALTSEEK\\valt.vlp"));
+        EXPECT_FALSE(Exists(desktopProfile)) << "no stub profile on the desktop";
         ASSERT_EQ(vclhost::Boxes().size(), 1u);
-        const TMessageBox& box = vclhost::Boxes()[0];
-        std::string title = gold ? "Vault Seeker Gold (Glide)" : "Vault Seeker (Glide)";
-        EXPECT_EQ(box.Text, "To start Vault Seeker without VDD, please do the following:\r\r"
-                            "1. Double click on \"Disable VDD Mode\" shortcut on desktop. \r"
-                            "2. Double click on \"" + title + "\" to start the game. \r"
-                            "3. When you exit the game, close \"Disable VDD Mode\" window. ");
-        EXPECT_EQ(box.Title, "Information");
-        EXPECT_EQ(box.Buttons, unsigned(mbOK));
+        EXPECT_EQ(vclhost::Boxes()[0].Text, "Failed to create desktop shortcut");
+        EXPECT_EQ(Value(section, "IdlePriority"), "<absent>");
     }
+    EXPECT_EQ(Value(section, "DesktopShortcut"), "Vault Seeker (Glide).VLP");
+    EXPECT_EQ(Value(section, "VDDMode"), "False");
 }
+
+INSTANTIATE_TEST_SUITE_P(EarlierProfile, FinishRunWithAFailedProfile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "an_earlier_profile" : "no_profile");
+                         });
+
+TEST_P(FinishRunOfEachEdition, InstructionsForRunningWithoutVdd) {
+    const bool gold = GetParam();
+    Choices c;
+    c.gold = gold;
+    c.glide = Choices::DgVoodoo;
+    RunFinish(c, true, true, false);
+    ASSERT_EQ(vclhost::Boxes().size(), 1u);
+    const TMessageBox& box = vclhost::Boxes()[0];
+    std::string title = gold ? "Vault Seeker Gold (Glide)" : "Vault Seeker (Glide)";
+    EXPECT_EQ(box.Text, "To start Vault Seeker without VDD, please do the following:\r\r"
+                        "1. Double click on \"Disable VDD Mode\" shortcut on desktop. \r"
+                        "2. Double click on \"" + title + "\" to start the game. \r"
+                        "3. When you exit the game, close \"Disable VDD Mode\" window. ");
+    EXPECT_EQ(box.Title, "Information");
+    EXPECT_EQ(box.Buttons, unsigned(mbOK));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, FinishRunOfEachEdition, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Gold" : "base"); });
 
 TEST_F(FinishRun, NtStartUpFilesOnlyWhereMissing) {
     h::AddFile("C:\\WINDOWS\\system32\\AUTOEXEC.NT", "the user's own");
@@ -252,35 +274,49 @@ TEST_F(FinishRun, RunAndWaitResults) {
     EXPECT_EQ(h::ProcessStarts().back().showWindow, 5);
 }
 
-TEST_F(FinishRun, DesktopCopies) {
-    struct Case { const char* what; bool source; bool readOnlyTarget; const char* link; const char* desktopName; bool box; };
-    const Case cases[] = {
-        {"named copy", true, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", false},
-        {"empty link name", true, false, "", "NoVDD.LNK", false},
-        {"over an existing file", true, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", false},
-        {"over a read-only file", true, true, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", true},
-        {"prepared file missing", false, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", true},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        TearDown();
-        SetUp();
-        if (k.source) h::AddFile("C:\\VALTSEEK\\NOVDD.LNK", "link");
-        std::string target = std::string(kDesktop) + "\\" + k.desktopName;
-        if (std::string(k.what).find("over") == 0) h::AddFile(target, "old");
-        if (k.readOnlyTarget) ReadOnly(target);
-        std::vector<std::string> log;
-        SetLogSink([&](const std::string& r, const std::string& d) { log.push_back(r + ": " + d); });
-        CreateDesktopShortcut("NoVDD.LNK", k.link);
-        EXPECT_EQ(log.front(), "CreateDesktopShortcut: NoVDD.LNK -> " + std::string(k.link));
-        EXPECT_EQ(Read(target), k.box ? (k.readOnlyTarget ? "old" : "") : "link");
-        ASSERT_EQ(vclhost::Boxes().size(), k.box ? 1u : 0u);
-        if (k.box) {
-            EXPECT_EQ(vclhost::Boxes()[0].Text, "Failed to create desktop shortcut");
-            EXPECT_EQ(vclhost::Boxes()[0].Title, "Warning");
-        }
+namespace {
+
+struct DesktopCopyCase {
+    const char* what;
+    bool source;           // the prepared file is in the install folder
+    bool existingTarget;   // the desktop holds a file of that name
+    bool readOnlyTarget;
+    const char* link;
+    const char* desktopName;
+    bool box;
+};
+
+class DesktopCopy : public FinishRun, public ::testing::WithParamInterface<DesktopCopyCase> {};
+
+}  // namespace
+
+TEST_P(DesktopCopy, OfAPreparedFile) {
+    const DesktopCopyCase& k = GetParam();
+    if (k.source) h::AddFile("C:\\VALTSEEK\\NOVDD.LNK", "link");
+    std::string target = std::string(kDesktop) + "\\" + k.desktopName;
+    if (k.existingTarget) h::AddFile(target, "old");
+    if (k.readOnlyTarget) ReadOnly(target);
+    std::vector<std::string> log;
+    SetLogSink([&](const std::string& r, const std::string& d) { log.push_back(r + ": " + d); });
+    CreateDesktopShortcut("NoVDD.LNK", k.link);
+    EXPECT_EQ(log.front(), "CreateDesktopShortcut: NoVDD.LNK -> " + std::string(k.link));
+    EXPECT_EQ(Read(target), k.box ? (k.readOnlyTarget ? "old" : "") : "link");
+    ASSERT_EQ(vclhost::Boxes().size(), k.box ? 1u : 0u);
+    if (k.box) {
+        EXPECT_EQ(vclhost::Boxes()[0].Text, "Failed to create desktop shortcut");
+        EXPECT_EQ(vclhost::Boxes()[0].Title, "Warning");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopCopy,
+    ::testing::Values(
+        DesktopCopyCase{"named copy", true, false, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", false},
+        DesktopCopyCase{"empty link name", true, false, false, "", "NoVDD.LNK", false},
+        DesktopCopyCase{"over an existing file", true, true, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", false},
+        DesktopCopyCase{"over a read-only file", true, true, true, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", true},
+        DesktopCopyCase{"prepared file missing", false, false, false, "Disable VDD Mode.LNK", "Disable VDD Mode.LNK", true}),
+    TCaseNameOfWhat());
 
 TEST_F(FinishRun, DeleteDesktopShortcutResetsTheAttributesAndLogsLast) {
     std::string path = std::string(kDesktop) + "\\Vault Seeker.PIF";

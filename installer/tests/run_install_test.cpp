@@ -1,10 +1,9 @@
 // The install run on the simulated machine: every combination of the choices through the
-// file sequence, the CD prompt, failed payloads and copies, a record that cannot be written,
-// and the service installation.
+// file sequence, the sequence held to the payload catalogue, the CD prompt, failed payloads
+// and copies, a record that cannot be written, and the service installation.
 #include "run_machine.h"
 
 #include "os/sys_start.h"
-#include "untMainRun.h"
 
 using namespace runtest;
 
@@ -104,116 +103,140 @@ std::vector<Choices> EveryCombination() {
 
 class InstallRun : public Machine {};
 
+class InstallRunOfEachCombination : public InstallRun, public ::testing::WithParamInterface<Choices> {};
+
 }  // namespace
 
-TEST_F(InstallRun, EveryCombinationWritesItsFilesRecordAndProgress) {
-    for (const Choices& c : EveryCombination()) {
-        SCOPED_TRACE(c.Name());
-        TearDown();
-        SetUp();
-        ToInstallPage(c);
-        if (HasFatalFailure()) return;
-        // The total bar, read at every step of the run: never full before its end.
-        int steps = 0, fullBeforeEnd = 0;
-        SetLogSink([&](const std::string& routine, const std::string&) {
-            if (routine != "ExtractRcData" && routine != "FileCopy") return;
-            ++steps;
-            if (f->pgbarTotal->Position() >= f->pgbarTotal->Max()) ++fullBeforeEnd;
-        });
-        Click("btnNext");
-        SetLogSink(nullptr);
-        ASSERT_EQ(f->pcMain->ActivePageIndex(), TfrmMain::kPageFinish);
-        EXPECT_TRUE(vclhost::Boxes().empty()) << vclhost::Boxes()[0].Text;
+TEST_P(InstallRunOfEachCombination, WritesItsFilesRecordAndProgress) {
+    const Choices& c = GetParam();
+    ToInstallPage(c);
+    if (HasFatalFailure()) return;
+    // The total bar, read at every step of the run: never full before its end.
+    int steps = 0, fullBeforeEnd = 0;
+    SetLogSink([&](const std::string& routine, const std::string&) {
+        if (routine != "ExtractRcData" && routine != "FileCopy") return;
+        ++steps;
+        if (f->pgbarTotal->Position() >= f->pgbarTotal->Max()) ++fullBeforeEnd;
+    });
+    Click("btnNext");
+    SetLogSink(nullptr);
+    ASSERT_EQ(f->pcMain->ActivePageIndex(), TfrmMain::kPageFinish);
+    EXPECT_TRUE(vclhost::Boxes().empty()) << vclhost::Boxes()[0].Text;
 
-        int max = (c.gold ? 26 : 20) + (c.cpus > 1 ? 2 : 0) + (c.build == "140" && c.glide == Choices::DgVoodoo ? 1 : 0);
-        EXPECT_EQ(f->pgbarTotal->Max(), max);
-        EXPECT_EQ(f->pgbarTotal->Position(), max);
-        EXPECT_EQ(fullBeforeEnd, 0);
-        EXPECT_LT(steps, max);
-        EXPECT_EQ(f->lblFile->Caption(), "Cleaning up...");
+    int max = (c.gold ? 26 : 20) + (c.cpus > 1 ? 2 : 0) + (c.build == "140" && c.glide == Choices::DgVoodoo ? 1 : 0);
+    EXPECT_EQ(f->pgbarTotal->Max(), max);
+    EXPECT_EQ(f->pgbarTotal->Position(), max);
+    EXPECT_EQ(fullBeforeEnd, 0);
+    EXPECT_LT(steps, max);
+    EXPECT_EQ(f->lblFile->Caption(), "Cleaning up...");
 
-        auto files = Files("C:\\VALTSEEK");
-        files.erase("VSDS.DAT");
-        auto expected = ExpectedFiles(c);
-        for (const char* profile : {"valt.vlp", "valtld.vlp"}) {
-            if (!files.count(profile) || !expected.count(profile)) continue;
-            const std::string& text = files[profile];
-            EXPECT_EQ(text.rfind(Payload(c.gold ? "VALTLD_VLP" : "VALT_VLP"), 0), 0u) << text;
-            EXPECT_NE(text.find("idlePrio=" + std::to_string(c.idlePrio)), std::string::npos) << text;
-            files[profile] = "profile";
-        }
-        EXPECT_EQ(files, expected);
-        EXPECT_EQ(Section(kRecord, c.gold ? "VSLD" : "VS1"), ExpectedRecord(c));
-        EXPECT_TRUE(Section(kRecord, c.gold ? "VS1" : "VSLD").empty());
-        EXPECT_EQ(os::GetCurrentDirectory(), c.cpus > 1 ? "C:\\SETUP" : "C:\\");
+    auto files = Files("C:\\VALTSEEK");
+    files.erase("VSDS.DAT");
+    auto expected = ExpectedFiles(c);
+    for (const char* profile : {"valt.vlp", "valtld.vlp"}) {
+        if (!files.count(profile) || !expected.count(profile)) continue;
+        const std::string& text = files[profile];
+        EXPECT_EQ(text.rfind(Payload(c.gold ? "VALTLD_VLP" : "VALT_VLP"), 0), 0u) << text;
+        EXPECT_NE(text.find("idlePrio=" + std::to_string(c.idlePrio)), std::string::npos) << text;
+        files[profile] = "profile";
     }
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(Section(kRecord, c.gold ? "VSLD" : "VS1"), ExpectedRecord(c));
+    EXPECT_TRUE(Section(kRecord, c.gold ? "VS1" : "VSLD").empty());
+    EXPECT_EQ(os::GetCurrentDirectory(), c.cpus > 1 ? "C:\\SETUP" : "C:\\");
 }
 
-TEST_F(InstallRun, TheSequenceNamesEveryInstallPayloadOfTheCatalogue) {
-    // Every payload of the catalogue is written by one of the runs: the file sequence, the
-    // service installation or the finish run, each named once in the catalogue's last column.
-    std::string dir = fs::path(__FILE__).parent_path().string();
-    std::ifstream in(dir + "/../payload/catalogue.tsv");
-    std::vector<std::string> written;
+INSTANTIATE_TEST_SUITE_P(Choices, InstallRunOfEachCombination, ::testing::ValuesIn(EveryCombination()),
+                         [](const ::testing::TestParamInfo<Choices>& info) { return CaseName(info.param.Name()); });
+
+// The install table and the catalogue held to each other: for every combination of the
+// choices, each payload that the table writes is one the catalogue gives to the install run,
+// with the same target, and each of those is written by some combination. The table is
+// walked with the choices that the wizard captures, in place of the run's work.
+TEST_F(InstallRun, TheTableAndTheCatalogueAgree) {
+    std::map<std::string, std::string> catalogue;   // payload of the install run: its target
+    for (const TCatalogueRow& p : kCatalogue)
+        if (std::string(p.By) == "Install") catalogue[p.Name] = p.Target;
+    std::set<std::string> written;
+    InstallRunStandIn = [&](TfrmMain& m) {
+        for (const TInstallRow& row : InstallSequence()) {
+            if (!row.When(m) || (row.Kind != TInstallRow::Extract && row.Kind != TInstallRow::ExtractProfile))
+                continue;
+            std::string name = row.What(m);
+            auto p = catalogue.find(name);
+            if (p == catalogue.end()) {
+                ADD_FAILURE() << name << " (" << row.Condition << "): no payload of the install run in the catalogue";
+                continue;
+            }
+            EXPECT_EQ(row.Target, p->second) << name;
+            written.insert(name);
+        }
+        return false;   // as a cancelled CD prompt: the wizard stays on the install page
+    };
+    ToInstallPage(Choices{});
+    if (HasFatalFailure()) return;
     for (const Choices& c : EveryCombination()) {
-        TearDown();
-        SetUp();
-        ToFinishPage(c);
-        if (HasFatalFailure()) return;
-        for (const auto& [file, contents] : Files("C:\\VALTSEEK"))
-            if (contents.rfind("payload:", 0) == 0) written.push_back(contents.substr(8));
-        for (const auto& [file, contents] : Files("C:\\VALTSEEK"))
-            if (file.size() > 4 && file.substr(file.size() - 4) == ".vlp") written.push_back(c.gold ? "VALTLD_VLP" : "VALT_VLP");
+        SCOPED_TRACE(c.Name());
+        // The controls that the capture reads, as the pages would leave them.
+        auto check = [](TRadioButton* b) { b->SetChecked(true); };
+        check(c.gold ? f->rbGoldLevels : f->rbOriginal);
+        check(c.glide == Choices::Glidos ? f->rbGlidosYes : c.glide == Choices::DgVoodoo ? f->rbVoodooYes : f->rbGlidosNo);
+        check(c.build == "140" ? f->rbVoodoo140 : f->rbVoodoo131);
+        check(c.vdm ? f->rbVdmYes : f->rbVdmNo);
+        check(c.irq5 ? f->rbVdmIrq5 : f->rbVdmIrq7);
+        f->cbxSB->SetItemIndex(c.mono ? 1 : 0);
+        f->btnNext->Click();
+        ASSERT_EQ(f->pcMain->ActivePageIndex(), TfrmMain::kPageInstall);
     }
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] < 'A' || line[0] > 'Z' || line.substr(line.rfind('\t') + 1) != "Install") continue;
-        std::string name = line.substr(0, line.find('\t'));
-        EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
-    }
+    for (const auto& [name, target] : catalogue) EXPECT_TRUE(written.count(name)) << name << ": written by no combination";
     EXPECT_EQ(InstallSequence().size(), 39u);   // rows 1 to 37, rows 12 and 19 twice
 }
 
-TEST_F(InstallRun, CdPrompt) {
-    struct Case {
-        const char* what;
-        std::vector<int> answers;   // of the prompts, in order
-        bool cdAtLast;              // the CD goes in while the last prompt is open
-        bool completes;
-    };
-    const Case cases[] = {
-        {"OK without the CD, then Cancel", {mrOk, mrOk, mrCancel}, false, false},
-        {"Cancel with the CD put in meanwhile", {mrCancel}, true, false},
-        {"OK with the CD put in meanwhile", {mrOk, mrOk}, true, true},
-        {"the box closed", {mrCancel}, false, false},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        TearDown();
-        SetUp();
-        fs::remove(h::ResolvePath("D:\\VALT.EXE"));
-        Choices c;
-        ToInstallPage(c);
-        if (HasFatalFailure()) return;
-        size_t shown = 0;
-        vclhost::OnBox([&](const TMessageBox&) {
-            int answer = k.answers[shown++];
-            if (shown == k.answers.size() && k.cdAtLast) h::AddFile("D:\\VALT.EXE", CdFile("VALT.EXE"));
-            return answer;
-        });
-        Click("btnNext");
-        ASSERT_EQ(vclhost::Boxes().size(), k.answers.size());
-        for (const TMessageBox& box : vclhost::Boxes()) {
-            EXPECT_EQ(box.Text, kCdPrompt);
-            EXPECT_EQ(box.Title, "Information");
-            EXPECT_EQ(box.Icon, TMsgIcon::Information);
-            EXPECT_EQ(box.Buttons, unsigned(mbOK | mbCancel));
-        }
-        EXPECT_EQ(f->pcMain->ActivePageIndex(), k.completes ? TfrmMain::kPageFinish : TfrmMain::kPageInstall);
-        EXPECT_TRUE(f->btnNext->Enabled());
-        EXPECT_EQ(os::DirectoryExists("C:\\VALTSEEK"), k.completes);
-        EXPECT_EQ(f->pgbarTotal->Max(), 20);
+namespace {
+
+struct CdPromptCase {
+    const char* what;
+    std::vector<int> answers;   // of the prompts, in order
+    bool cdAtLast;              // the CD goes in while the last prompt is open
+    bool completes;
+};
+
+class CdPrompt : public InstallRun, public ::testing::WithParamInterface<CdPromptCase> {};
+
+}  // namespace
+
+TEST_P(CdPrompt, AsksUntilTheCdIsThereOrCancel) {
+    const CdPromptCase& k = GetParam();
+    fs::remove(h::ResolvePath("D:\\VALT.EXE"));
+    Choices c;
+    ToInstallPage(c);
+    if (HasFatalFailure()) return;
+    size_t shown = 0;
+    vclhost::OnBox([&](const TMessageBox&) {
+        int answer = k.answers[shown++];
+        if (shown == k.answers.size() && k.cdAtLast) h::AddFile("D:\\VALT.EXE", CdFile("VALT.EXE"));
+        return answer;
+    });
+    Click("btnNext");
+    ASSERT_EQ(vclhost::Boxes().size(), k.answers.size());
+    for (const TMessageBox& box : vclhost::Boxes()) {
+        EXPECT_EQ(box.Text, kCdPrompt);
+        EXPECT_EQ(box.Title, "Information");
+        EXPECT_EQ(box.Icon, TMsgIcon::Information);
+        EXPECT_EQ(box.Buttons, unsigned(mbOK | mbCancel));
     }
+    EXPECT_EQ(f->pcMain->ActivePageIndex(), k.completes ? TfrmMain::kPageFinish : TfrmMain::kPageInstall);
+    EXPECT_TRUE(f->btnNext->Enabled());
+    EXPECT_EQ(os::DirectoryExists("C:\\VALTSEEK"), k.completes);
+    EXPECT_EQ(f->pgbarTotal->Max(), 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CdPrompt,
+                         ::testing::Values(CdPromptCase{"OK without the CD, then Cancel", {mrOk, mrOk, mrCancel}, false, false},
+                                           CdPromptCase{"Cancel with the CD put in meanwhile", {mrCancel}, true, false},
+                                           CdPromptCase{"OK with the CD put in meanwhile", {mrOk, mrOk}, true, true},
+                                           CdPromptCase{"the box closed", {mrCancel}, false, false}),
+                         TCaseNameOfWhat());
 
 TEST_F(InstallRun, NoPromptWithTheCdInTheDrive) {
     ToFinishPage(Choices{});

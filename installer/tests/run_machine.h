@@ -1,7 +1,7 @@
 #pragma once
 // A simulated machine for the install and finish runs: drive C: with the Windows folders,
 // the program files of VDMSound and Glidos, the processors, and drive D: holding the game's
-// CD. Every payload of the wizard is registered as "payload:" + its name, so a file shows
+// CD. Every payload of the catalogue is registered as "payload:" + its name, so a file shows
 // which payload it came from. The wizard is driven page by page as a user clicks.
 #include <gtest/gtest.h>
 
@@ -9,15 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "os/host/sys_host.h"
 #include "os/host/sys_start_host.h"
 #include "os/sys.h"
+#include "payload_catalogue.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untMainRun.h"
 #include "vcl/host/streams_host.h"
 #include "vcl/host/vcl_host.h"
 
@@ -32,16 +36,6 @@ inline const char* const kCdFiles[] = {"VALT.EXE", "HMIDET.386", "HMIDRV.386", "
 
 inline std::string Payload(const std::string& name) { return "payload:" + name; }
 inline std::string CdFile(const std::string& name) { return "cd:" + name; }
-
-// Every payload name of the catalogue beside this folder.
-inline std::vector<std::string> PayloadNames() {
-    std::string dir = fs::path(__FILE__).parent_path().string();
-    std::ifstream in(dir + "/../payload/catalogue.tsv");
-    std::vector<std::string> names;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z') names.push_back(line.substr(0, line.find('\t')));
-    return names;
-}
 
 struct Choices {
     bool gold = false;
@@ -86,12 +80,12 @@ protected:
         h::SetRegString(os::kHkeyLocalMachine, vdmKey, "UninstallString", "\"C:\\Program Files\\VDMSound\\uninst.exe\"");
         h::AddFile("C:\\Program Files\\VDMSound\\vddloader.dll", "vddloader");
         for (const char* f : kCdFiles) h::AddFile(std::string("D:\\") + f, CdFile(f));
-        for (const std::string& n : PayloadNames()) vcl::host::RegisterResource(n, Payload(n));
+        for (const TCatalogueRow& p : kCatalogue) vcl::host::RegisterResource(p.Name, Payload(p.Name));
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
-        FinishHook = nullptr;
+        InstallRunStandIn = nullptr;
+        FinishRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
         h::ClearStarts();

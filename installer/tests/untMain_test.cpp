@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "os/host/sys_host.h"
 #include "untAbout.h"
 #include "untFeedback.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untMainRun.h"
 #include "untProgress.h"
 #include "vcl/host/vcl_host.h"
 #include "vs1setup.h"
@@ -36,16 +38,16 @@ protected:
         f = frmMain;
         // The navigation's tests stand in for the install and finish runs, which have tests
         // of their own on a simulated machine with a CD.
-        DoInstallHook = [](TfrmMain&) { return true; };
-        FinishHook = [](TfrmMain&) {};
+        InstallRunStandIn = [](TfrmMain&) { return true; };
+        FinishRunStandIn = [](TfrmMain&) {};
         SetLogSink([this](const std::string& r, const std::string& d) { log.emplace_back(r, d); });
         f->Show();
         log.clear();
     }
     void TearDown() override {
         SetLogSink(nullptr);
-        DoInstallHook = nullptr;
-        FinishHook = nullptr;
+        InstallRunStandIn = nullptr;
+        FinishRunStandIn = nullptr;
         vclhost::Reset();
         frmMain = nullptr;
     }
@@ -113,56 +115,61 @@ TEST_F(WizardTest, DefaultsAtCreation) {
         EXPECT_FALSE(rb->Checked()) << rb->Name;
 }
 
-TEST_F(WizardTest, PageFlow) {
-    struct Step { const char* click; int page; std::vector<std::string> shows; };
-    const std::vector<std::pair<const char*, std::vector<Step>>> walks = {
-        {"without dgVoodoo", {
-            {"btnNext", 1, {"VersionShow"}},
-            {"rbOriginal", 1, {}},
-            {"btnNext", 2, {"GlidosShow"}},
-            {"rbGlidosYes", 2, {}},
-            {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},   // page 3 passed through
-            {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
-            {"rbGlidosNo", 2, {}},
-            {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},
-            {"rbVdmNo", 4, {}},
-            {"btnNext", 5, {"InstallShow"}},
-            {"btnBack", 4, {"VDMShow"}},
-            {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
-            {"btnBack", 1, {"VersionShow"}},
-            {"btnBack", 0, {"WelcomeShow"}},
-            {"btnBack", 0, {}},                            // disabled on page 0
-        }},
-        {"with dgVoodoo", {
-            {"btnNext", 1, {"VersionShow"}},
-            {"rbGoldLevels", 1, {}},
-            {"btnNext", 2, {"GlidosShow"}},
-            {"rbVoodooYes", 2, {}},
-            {"btnNext", 3, {"dgVoodooShow"}},
-            {"btnNext", 3, {}},                            // no build chosen yet: Next disabled
-            {"rbVoodoo140", 3, {}},
-            {"btnNext", 4, {"VDMShow"}},
-            {"btnBack", 3, {"dgVoodooShow"}},
-            {"btnNext", 4, {"VDMShow"}},
-            {"rbVdmNo", 4, {}},
-            {"btnNext", 5, {"InstallShow"}},
-            {"btnBack", 4, {"VDMShow"}},
-            {"btnBack", 3, {"dgVoodooShow"}},
-            {"btnBack", 2, {"GlidosShow"}},
-        }},
-    };
-    for (const auto& [name, steps] : walks) {
-        SCOPED_TRACE(name);
-        TearDown();
-        SetUp();
-        for (const Step& s : steps) {
-            log.clear();
-            Click(s.click);
-            EXPECT_EQ(Page(), s.page) << "after " << s.click;
-            EXPECT_EQ(Shows(), s.shows) << "after " << s.click;
-        }
+namespace {
+
+struct FlowStep { const char* click; int page; std::vector<std::string> shows; };
+struct PageWalk { const char* what; std::vector<FlowStep> steps; };
+
+class PageFlow : public WizardTest, public ::testing::WithParamInterface<PageWalk> {};
+
+}  // namespace
+
+TEST_P(PageFlow, ShowsThePagesOfEachClick) {
+    for (const FlowStep& s : GetParam().steps) {
+        log.clear();
+        Click(s.click);
+        EXPECT_EQ(Page(), s.page) << "after " << s.click;
+        EXPECT_EQ(Shows(), s.shows) << "after " << s.click;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, PageFlow,
+                         ::testing::Values(
+                             PageWalk{"without dgVoodoo", {
+                                 {"btnNext", 1, {"VersionShow"}},
+                                 {"rbOriginal", 1, {}},
+                                 {"btnNext", 2, {"GlidosShow"}},
+                                 {"rbGlidosYes", 2, {}},
+                                 {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},   // page 3 passed through
+                                 {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
+                                 {"rbGlidosNo", 2, {}},
+                                 {"btnNext", 4, {"dgVoodooShow", "VDMShow"}},
+                                 {"rbVdmNo", 4, {}},
+                                 {"btnNext", 5, {"InstallShow"}},
+                                 {"btnBack", 4, {"VDMShow"}},
+                                 {"btnBack", 2, {"dgVoodooShow", "GlidosShow"}},
+                                 {"btnBack", 1, {"VersionShow"}},
+                                 {"btnBack", 0, {"WelcomeShow"}},
+                                 {"btnBack", 0, {}},                            // disabled on page 0
+                             }},
+                             PageWalk{"with dgVoodoo", {
+                                 {"btnNext", 1, {"VersionShow"}},
+                                 {"rbGoldLevels", 1, {}},
+                                 {"btnNext", 2, {"GlidosShow"}},
+                                 {"rbVoodooYes", 2, {}},
+                                 {"btnNext", 3, {"dgVoodooShow"}},
+                                 {"btnNext", 3, {}},                            // no build chosen yet: Next disabled
+                                 {"rbVoodoo140", 3, {}},
+                                 {"btnNext", 4, {"VDMShow"}},
+                                 {"btnBack", 3, {"dgVoodooShow"}},
+                                 {"btnNext", 4, {"VDMShow"}},
+                                 {"rbVdmNo", 4, {}},
+                                 {"btnNext", 5, {"InstallShow"}},
+                                 {"btnBack", 4, {"VDMShow"}},
+                                 {"btnBack", 3, {"dgVoodooShow"}},
+                                 {"btnBack", 2, {"GlidosShow"}},
+                             }}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, RadioGroupsArePerParent) {
     Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "rbGlidosYes"});
@@ -223,30 +230,36 @@ TEST_F(WizardTest, CaptureFollowsTheIrqButtonsAlsoWithoutVdmSound) {
     EXPECT_TRUE(f->UseIrq5());
 }
 
-TEST_F(WizardTest, CaptureOfSoundAndIdlePriority) {
-    struct Case { int sound; const char* typed; const char* suffix; int prio; const char* textAfter; };
-    const Case cases[] = {
-        {1, "75", "SB", 75, "75"},
-        {0, "", "", 1, ""},         // emptied: reads as the minimum
-        {1, "250", "SB", 100, "100"},   // brought to the bound when the focus leaves
-        {0, "0", "", 1, "1"},
-        {0, "abc", "", 1, "abc"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        TearDown();
-        SetUp();
-        Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
-        f->cbxSB->UserSelect(c.sound);
-        f->spnedtIdlePrio->UserType(c.typed);
-        Clicks({"btnNext"});
-        EXPECT_EQ(f->spnedtIdlePrio->Text(), c.textAfter);
-        Clicks({"rbVdmNo", "btnNext", "btnNext"});
-        EXPECT_EQ(f->SoundSuffix(), c.suffix);
-        EXPECT_EQ(f->IdlePrio(), c.prio);
-        EXPECT_EQ(f->DgVoodooVersion(), "131");
-    }
+namespace {
+
+struct CaptureCase { const char* what; int sound; const char* typed; const char* suffix; int prio; const char* textAfter; };
+
+class SoundAndIdlePriority : public WizardTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+}  // namespace
+
+TEST_P(SoundAndIdlePriority, AreCaptured) {
+    const CaptureCase& c = GetParam();
+    Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
+    f->cbxSB->UserSelect(c.sound);
+    f->spnedtIdlePrio->UserType(c.typed);
+    Clicks({"btnNext"});
+    EXPECT_EQ(f->spnedtIdlePrio->Text(), c.textAfter);
+    Clicks({"rbVdmNo", "btnNext", "btnNext"});
+    EXPECT_EQ(f->SoundSuffix(), c.suffix);
+    EXPECT_EQ(f->IdlePrio(), c.prio);
+    EXPECT_EQ(f->DgVoodooVersion(), "131");
 }
+
+INSTANTIATE_TEST_SUITE_P(Typed, SoundAndIdlePriority,
+                         ::testing::Values(CaptureCase{"mono, 75", 1, "75", "SB", 75, "75"},
+                                           // emptied: reads as the minimum
+                                           CaptureCase{"stereo, emptied", 0, "", "", 1, ""},
+                                           // brought to the bound when the focus leaves
+                                           CaptureCase{"mono, 250", 1, "250", "SB", 100, "100"},
+                                           CaptureCase{"stereo, 0", 0, "0", "", 1, "1"},
+                                           CaptureCase{"stereo, not a number", 0, "abc", "", 1, "abc"}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, SoundSuffixUnchangedWithoutASelection) {
     Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
@@ -261,7 +274,7 @@ TEST_F(WizardTest, SoundSuffixUnchangedWithoutASelection) {
 TEST_F(WizardTest, InstallRunResults) {
     ToInstallPage();
     int runs = 0;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         ++runs;
         EXPECT_FALSE(m.btnNext->Enabled());
         return runs > 1;   // the first run is cancelled at the CD prompt
@@ -282,7 +295,7 @@ TEST_F(WizardTest, InstallRunResults) {
 
 TEST_F(WizardTest, AnExceptionInTheInstallRunShowsTheErrorBoxAndLeavesNextDisabled) {
     ToInstallPage();
-    DoInstallHook = [](TfrmMain&) -> bool { throw Exception("Cannot create file C:\\VALTSEEK\\VALT.EXE"); };
+    InstallRunStandIn = [](TfrmMain&) -> bool { throw Exception("Cannot create file C:\\VALTSEEK\\VALT.EXE"); };
     Application->SetTitle("VS1 Deluxe Setup");
     Click("btnNext");
     ASSERT_EQ(vclhost::Boxes().size(), 1u);
@@ -301,7 +314,7 @@ TEST_F(WizardTest, AnExceptionInTheInstallRunShowsTheErrorBoxAndLeavesNextDisabl
 TEST_F(WizardTest, ButtonsPressedInsideTheInstallRunStartNoSecondRun) {
     ToInstallPage();
     int runs = 0;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         ++runs;
         vclhost::Post([&] { m.btnBack->UserClick(); });
         vclhost::Post([&] { m.btnNext->UserClick(); });
@@ -321,7 +334,7 @@ TEST_F(WizardTest, ButtonsPressedInsideTheInstallRunStartNoSecondRun) {
 TEST_F(WizardTest, CancelAndEscInsideTheInstallRunAskAndEndOnlyAfterIt) {
     ToInstallPage();
     bool terminatedInside = true;
-    DoInstallHook = [&](TfrmMain& m) {
+    InstallRunStandIn = [&](TfrmMain& m) {
         vclhost::Answer(mrNo);
         vclhost::Answer(mrYes);
         vclhost::Post([&] { m.btnCancel->UserClick(); });   // answered No
@@ -339,40 +352,47 @@ TEST_F(WizardTest, CancelAndEscInsideTheInstallRunAskAndEndOnlyAfterIt) {
     EXPECT_FALSE(f->InstallFinished());
 }
 
-TEST_F(WizardTest, CloseQuestion) {
-    struct Case { const char* how; int answer; bool closes; };
-    const Case cases[] = {
-        {"Cancel", mrYes, true}, {"Cancel", mrNo, false},
-        {"Esc", mrYes, true}, {"Esc", mrNo, false},
-        {"window close", mrYes, true}, {"window close", mrNo, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.how) + (c.closes ? " Yes" : " No"));
-        TearDown();
-        SetUp();
-        Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
-        log.clear();
-        vclhost::Answer(c.answer);
-        std::string how = c.how;
-        if (how == "Cancel") Click("btnCancel");
-        else if (how == "Esc") f->UserKeyPress(27);
-        else f->UserCloseWindow();
-        ASSERT_EQ(vclhost::Boxes().size(), 1u);
-        const TMessageBox& box = vclhost::Boxes()[0];
-        EXPECT_EQ(box.Title, "Confirm");
-        EXPECT_EQ(box.Text, "Do you really want to quit installer?");
-        EXPECT_EQ(box.Icon, TMsgIcon::Question);
-        EXPECT_EQ(box.Buttons, unsigned(mbYes | mbNo));
-        EXPECT_EQ(box.DefaultResult, mrYes);
-        EXPECT_EQ(box.EscapeResult, mrNo);
-        EXPECT_EQ(Application->Terminated(), c.closes);
-        EXPECT_EQ(Page(), TfrmMain::kPageDgVoodoo);
-        EXPECT_TRUE(f->rbVoodoo131->Checked());
-        Log expected = {{"TfrmMain.FormCloseQuery", "TfrmMain"}};
-        if (how == "Cancel") expected.insert(expected.begin(), {"TfrmMain.CancelClick", "TBitBtn"});
-        EXPECT_EQ(log, expected);
-    }
+namespace {
+
+struct CloseCase { const char* what; const char* how; int answer; bool closes; };
+
+class CloseQuestion : public WizardTest, public ::testing::WithParamInterface<CloseCase> {};
+
+}  // namespace
+
+TEST_P(CloseQuestion, IsAskedAndItsAnswerCloses) {
+    const CloseCase& c = GetParam();
+    Clicks({"btnNext", "rbOriginal", "btnNext", "rbVoodooYes", "btnNext", "rbVoodoo131"});
+    log.clear();
+    vclhost::Answer(c.answer);
+    std::string how = c.how;
+    if (how == "Cancel") Click("btnCancel");
+    else if (how == "Esc") f->UserKeyPress(27);
+    else f->UserCloseWindow();
+    ASSERT_EQ(vclhost::Boxes().size(), 1u);
+    const TMessageBox& box = vclhost::Boxes()[0];
+    EXPECT_EQ(box.Title, "Confirm");
+    EXPECT_EQ(box.Text, "Do you really want to quit installer?");
+    EXPECT_EQ(box.Icon, TMsgIcon::Question);
+    EXPECT_EQ(box.Buttons, unsigned(mbYes | mbNo));
+    EXPECT_EQ(box.DefaultResult, mrYes);
+    EXPECT_EQ(box.EscapeResult, mrNo);
+    EXPECT_EQ(Application->Terminated(), c.closes);
+    EXPECT_EQ(Page(), TfrmMain::kPageDgVoodoo);
+    EXPECT_TRUE(f->rbVoodoo131->Checked());
+    Log expected = {{"TfrmMain.FormCloseQuery", "TfrmMain"}};
+    if (how == "Cancel") expected.insert(expected.begin(), {"TfrmMain.CancelClick", "TBitBtn"});
+    EXPECT_EQ(log, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestion,
+                         ::testing::Values(CloseCase{"Cancel, Yes", "Cancel", mrYes, true},
+                                           CloseCase{"Cancel, No", "Cancel", mrNo, false},
+                                           CloseCase{"Esc, Yes", "Esc", mrYes, true},
+                                           CloseCase{"Esc, No", "Esc", mrNo, false},
+                                           CloseCase{"window close, Yes", "window close", mrYes, true},
+                                           CloseCase{"window close, No", "window close", mrNo, false}),
+                         TCaseNameOfWhat());
 
 TEST_F(WizardTest, OtherKeysDoNotClose) {
     f->UserKeyPress('n');
@@ -386,7 +406,7 @@ TEST_F(WizardTest, FinishClosesWithoutTheQuestion) {
     Click("btnNext");
     ASSERT_EQ(Page(), TfrmMain::kPageFinish);
     bool finishedDuringRun = true;
-    FinishHook = [&](TfrmMain& m) { finishedDuringRun = m.InstallFinished(); };
+    FinishRunStandIn = [&](TfrmMain& m) { finishedDuringRun = m.InstallFinished(); };
     log.clear();
     Click("btnNext");
     EXPECT_FALSE(finishedDuringRun);
@@ -401,7 +421,7 @@ TEST_F(WizardTest, FinishClosesWithoutTheQuestion) {
 TEST_F(WizardTest, AFailedFinishRunStaysOnTheFinishPage) {
     ToInstallPage();
     Click("btnNext");
-    FinishHook = [](TfrmMain&) { throw Exception("Access denied."); };
+    FinishRunStandIn = [](TfrmMain&) { throw Exception("Access denied."); };
     Click("btnNext");
     ASSERT_EQ(vclhost::Boxes().size(), 1u);
     EXPECT_EQ(vclhost::Boxes()[0].Text, "Access denied.");

@@ -8,9 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../tests/case_names.h"
 #include "os/host/sys_host.h"
-#include "simdrive.h"
 #include "os/sys.h"
+#include "simdrive.h"
 #include "untLog.h"
 #include "untUtilsFiles.h"
 #include "vcl/controls.h"
@@ -200,101 +201,101 @@ TEST_F(Files, FileCopyFailingMidwayShowsTheCopyErrorAndStops) {
     }
 }
 
+struct CopyFailureCase {
+    const char* what;
+    const char* dest;
+    void (*arrange)();
+    const char* targetAfter;   // null: no file there
+    bool readOnlyAfter = false;
+};
+
+class FileCopyFailure : public Files, public ::testing::WithParamInterface<CopyFailureCase> {};
+
 // A source that cannot be opened or a target that cannot be created: the copy's error box,
 // and the rest of the copy's work as for a good copy (the bars, the label, the log line).
-TEST_F(Files, FileCopyThatCannotOpenOrCreateShowsTheErrorBox) {
-    struct Case {
-        const char* what;
-        const char* dest;
-        void (*arrange)();
-        const char* targetAfter;   // null: no file there
-        bool readOnlyAfter = false;
-    };
-    const Case cases[] = {
-        {"source held by another program", "C:\\VALTSEEK\\", [] { vcl::host::FailOpens("C:\\CD\\HMIDRV.386"); }, nullptr},
-        {"read-only file of that name in the folder", "C:\\VALTSEEK\\",
-         [] {
-             os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
-             ReadOnly("C:\\VALTSEEK\\HMIDRV.386");
-         },
-         "old", true},   // a file inside a folder Dest keeps its attributes
-        {"target held by another program", "C:\\VALTSEEK",
-         [] {
-             os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
-             vcl::host::FailOpens("C:\\VALTSEEK\\HMIDRV.386");
-         },
-         "old"},
-        {"folder of that name in the folder", "C:\\VALTSEEK\\", [] { os::host::AddFolder("C:\\VALTSEEK\\HMIDRV.386"); },
-         nullptr},
-        {"folder of the target missing", "C:\\NOWHERE\\HMIDRV.386", [] {}, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        log_.clear();
-        os::host::AddFile("C:\\CD\\HMIDRV.386", Bytes(3000));
-        c.arrange();
-        Copy("C:\\CD\\HMIDRV.386", c.dest);
+TEST_P(FileCopyFailure, ShowsTheErrorBox) {
+    const CopyFailureCase& c = GetParam();
+    os::host::AddFile("C:\\CD\\HMIDRV.386", Bytes(3000));
+    c.arrange();
+    Copy("C:\\CD\\HMIDRV.386", c.dest);
 
-        ASSERT_EQ(vclhost::Boxes().size(), 1u);
-        const TMessageBox& box = vclhost::Boxes()[0];
-        EXPECT_EQ(box.Text, "An error has occured while trying to copy HMIDRV.386");
-        EXPECT_EQ(box.Title, "Error");
-        EXPECT_EQ(box.Buttons, unsigned(mbOK));
-        EXPECT_EQ(fileBar_->Max(), 2);
-        EXPECT_EQ(fileBar_->Position(), 0) << "no block was copied";
-        EXPECT_EQ(totalBar_->Position(), 1);
-        EXPECT_EQ(label_->Caption(), "HMIDRV.386");
-        ASSERT_EQ(log_.size(), 1u);
-        EXPECT_EQ(log_[0].detail, std::string("C:\\CD\\HMIDRV.386 -> ") + c.dest);
-        std::string target = "C:\\VALTSEEK\\HMIDRV.386";
-        if (c.targetAfter) EXPECT_EQ(Read(target), c.targetAfter);
-        else EXPECT_FALSE(os::FileExists(target));
-        EXPECT_EQ(FileHasAttr(target, os::kAttrReadOnly), c.readOnlyAfter);
-    }
+    ASSERT_EQ(vclhost::Boxes().size(), 1u);
+    const TMessageBox& box = vclhost::Boxes()[0];
+    EXPECT_EQ(box.Text, "An error has occured while trying to copy HMIDRV.386");
+    EXPECT_EQ(box.Title, "Error");
+    EXPECT_EQ(box.Buttons, unsigned(mbOK));
+    EXPECT_EQ(fileBar_->Max(), 2);
+    EXPECT_EQ(fileBar_->Position(), 0) << "no block was copied";
+    EXPECT_EQ(totalBar_->Position(), 1);
+    EXPECT_EQ(label_->Caption(), "HMIDRV.386");
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].detail, std::string("C:\\CD\\HMIDRV.386 -> ") + c.dest);
+    std::string target = "C:\\VALTSEEK\\HMIDRV.386";
+    if (c.targetAfter) EXPECT_EQ(Read(target), c.targetAfter);
+    else EXPECT_FALSE(os::FileExists(target));
+    EXPECT_EQ(FileHasAttr(target, os::kAttrReadOnly), c.readOnlyAfter);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyFailure,
+    ::testing::Values(
+        CopyFailureCase{"source held by another program", "C:\\VALTSEEK\\",
+                        [] { vcl::host::FailOpens("C:\\CD\\HMIDRV.386"); }, nullptr},
+        CopyFailureCase{"read-only file of that name in the folder", "C:\\VALTSEEK\\",
+                        [] {
+                            os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
+                            SimDrive::ReadOnly("C:\\VALTSEEK\\HMIDRV.386");
+                        },
+                        "old", true},   // a file inside a folder Dest keeps its attributes
+        CopyFailureCase{"target held by another program", "C:\\VALTSEEK",
+                        [] {
+                            os::host::AddFile("C:\\VALTSEEK\\HMIDRV.386", "old");
+                            vcl::host::FailOpens("C:\\VALTSEEK\\HMIDRV.386");
+                        },
+                        "old"},
+        CopyFailureCase{"folder of that name in the folder", "C:\\VALTSEEK\\",
+                        [] { os::host::AddFolder("C:\\VALTSEEK\\HMIDRV.386"); }, nullptr},
+        CopyFailureCase{"folder of the target missing", "C:\\NOWHERE\\HMIDRV.386", [] {}, nullptr}),
+    TCaseNameOfWhat());
+
+// The per-file bar's maximum and where it stands at each of the three pauses.
 struct ExtractCase { int max; std::vector<int> atPauses; };
 
-TEST_F(Files, ExtractRcDataShowsFivePointsWithThreePauses) {
-    for (ExtractCase c : {ExtractCase{10, {2, 5, 7}}, ExtractCase{97, {24, 48, 72}}}) {
-        SCOPED_TRACE(c.max);
-        fileBar_->SetMax(c.max);
-        fileBar_->SetPosition(3);
-        vcl::host::RegisterResource("VALT_VLP", "[program]\r\n");
-        vcl::host::ClearPauses();
-        std::vector<int> atPauses;
-        vcl::host::OnPause([&](uint32_t) { atPauses.push_back(fileBar_->Position()); });
-        bool processed = false;
-        vclhost::Post([&] { processed = true; });
-        int repaints = vclhost::RepaintCount();
-        int total = totalBar_->Position();
-        log_.clear();
+class ExtractPoints : public Files, public ::testing::WithParamInterface<ExtractCase> {};
 
-        EXPECT_TRUE(Extract("C:\\VALTSEEK\\valt.vlp", "VALT_VLP"));
+TEST_P(ExtractPoints, ExtractRcDataShowsFivePointsWithThreePauses) {
+    const ExtractCase& c = GetParam();
+    fileBar_->SetMax(c.max);
+    fileBar_->SetPosition(3);
+    vcl::host::RegisterResource("VALT_VLP", "[program]\r\n");
+    std::vector<int> atPauses;
+    vcl::host::OnPause([&](uint32_t) { atPauses.push_back(fileBar_->Position()); });
+    bool processed = false;
+    vclhost::Post([&] { processed = true; });
+    int repaints = vclhost::RepaintCount();
+    int total = totalBar_->Position();
 
-        EXPECT_EQ(Read("C:\\VALTSEEK\\valt.vlp"), "[program]\r\n");
-        EXPECT_EQ(atPauses, c.atPauses);
-        EXPECT_EQ(vcl::host::Pauses(), (std::vector<uint32_t>{20, 20, 20}));
-        EXPECT_EQ(vclhost::RepaintCount() - repaints, 5);
-        EXPECT_EQ(fileBar_->Position(), c.max);
-        EXPECT_EQ(fileBar_->Max(), c.max);
-        EXPECT_EQ(totalBar_->Position(), total + 1);
-        EXPECT_EQ(label_->Caption(), "valt.vlp");
-        EXPECT_FALSE(processed) << "the extraction lets no message through";
-        ASSERT_EQ(log_.size(), 1u);
-        EXPECT_EQ(log_[0].routine, "ExtractRcData");
-        EXPECT_EQ(log_[0].detail, "VALT_VLP -> C:\\VALTSEEK\\valt.vlp");
-        vclhost::Reset();
-        Application->CreateForm(form_);
-        fileBar_ = new TProgressBar(form_);
-        fileBar_->SetStep(64);
-        totalBar_ = new TProgressBar(form_);
-        totalBar_->SetStep(1);
-        label_ = new TLabel(form_);
-    }
+    EXPECT_TRUE(Extract("C:\\VALTSEEK\\valt.vlp", "VALT_VLP"));
+
+    EXPECT_EQ(Read("C:\\VALTSEEK\\valt.vlp"), "[program]\r\n");
+    EXPECT_EQ(atPauses, c.atPauses);
+    EXPECT_EQ(vcl::host::Pauses(), (std::vector<uint32_t>{20, 20, 20}));
+    EXPECT_EQ(vclhost::RepaintCount() - repaints, 5);
+    EXPECT_EQ(fileBar_->Position(), c.max);
+    EXPECT_EQ(fileBar_->Max(), c.max);
+    EXPECT_EQ(totalBar_->Position(), total + 1);
+    EXPECT_EQ(label_->Caption(), "valt.vlp");
+    EXPECT_FALSE(processed) << "the extraction lets no message through";
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].routine, "ExtractRcData");
+    EXPECT_EQ(log_[0].detail, "VALT_VLP -> C:\\VALTSEEK\\valt.vlp");
 }
+
+INSTANTIATE_TEST_SUITE_P(Maxima, ExtractPoints,
+                         ::testing::Values(ExtractCase{10, {2, 5, 7}}, ExtractCase{97, {24, 48, 72}}),
+                         [](const ::testing::TestParamInfo<ExtractCase>& info) {
+                             return "max_" + std::to_string(info.param.max);
+                         });
 
 TEST_F(Files, ExtractRcDataOfAMissingResourceCreatesNothing) {
     int repaints = vclhost::RepaintCount();

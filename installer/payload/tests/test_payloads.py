@@ -15,6 +15,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import catalogue  # noqa: E402
+
 PAYLOADS = {}
 CATALOGUE = {}
 
@@ -438,8 +441,8 @@ class Catalogue(unittest.TestCase):
                     continue   # that program's target is not in this tree
                 self.assertIn(name, PAYLOADS)
                 self.assertRegex(name, r"^[A-Z0-9_]+$")
-                if row["bytes"] != "-":
-                    self.assertEqual(os.path.getsize(PAYLOADS[name]), int(row["bytes"]))
+                if row["bytes"] is not None:
+                    self.assertEqual(os.path.getsize(PAYLOADS[name]), row["bytes"])
 
 
 def load(payloads_tsv, catalogue_tsv):
@@ -448,11 +451,7 @@ def load(payloads_tsv, catalogue_tsv):
             if line.strip():
                 name, path = line.rstrip("\n").split("\t")
                 PAYLOADS[name] = path
-    with open(catalogue_tsv) as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                c = line.rstrip("\n").split("\t")
-                CATALOGUE[c[0]] = {"bytes": c[1], "origin": c[2]}
+    CATALOGUE.update((row["name"], row) for row in catalogue.read(catalogue_tsv))
     golden = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden.sha256")
     with open(golden) as f:
         for line in f:
