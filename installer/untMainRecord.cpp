@@ -5,11 +5,12 @@
 #include "os/sys.h"
 #include "untLog.h"
 #include "untMain.h"
+#include "untUtils.h"
 #include "vcl/inifiles.h"
 
 namespace {
 
-const char kRecordFile[] = "C:\\VALTSEEK\\VSDS.DAT";
+const std::string kRecordFile = InInstallDir("VSDS.DAT");
 const char kNotConfigured[] = "Not configured";
 
 // The keys a reset writes, in their order in the section.

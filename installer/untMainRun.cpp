@@ -17,11 +17,10 @@ std::function<void(TfrmMain&)> FinishRunStandIn;
 
 namespace {
 
-const char kInstallDir[] = "C:\\VALTSEEK\\";
 const char kCdTestFile[] = "VALT.EXE";
-const char kStartBatch[] = "C:\\VALTSEEK\\VSDSSTART.BAT";
-const char kStopBatch[] = "C:\\VALTSEEK\\VSDSSTOP.BAT";
-const char kServiceProgram[] = "C:\\VALTSEEK\\VSDSSVCS.EXE";
+const std::string kStartBatch = InInstallDir("VSDSSTART.BAT");
+const std::string kStopBatch = InInstallDir("VSDSSTOP.BAT");
+const std::string kServiceProgram = InInstallDir("VSDSSVCS.EXE");
 const char kNoVddLink[] = "Disable VDD Mode.LNK";
 
 // Set-ups as the captured choices name them.
@@ -37,37 +36,37 @@ std::string Cd(const char* name) { return GetCDLetter() + name; }
 std::string Build(const TfrmMain& f) { return f.DgVoodooVersion(); }
 
 const std::vector<TInstallRow> kSequence = {
-    {"Glidos", Glidos, TInstallRow::Extract, "VALT_EXE", "C:\\VALTSEEK\\valt.exe"},
-    {"Glidos", Glidos, TInstallRow::Extract, "GLDVESA_EXE", "C:\\VALTSEEK\\gldvesa.exe"},
-    {"Glidos", Glidos, TInstallRow::Extract, "GLIDE2X_OVL", "C:\\VALTSEEK\\glide2x.ovl"},
-    {"Glidos", Glidos, TInstallRow::Extract, "GLIDOS_PIF", "C:\\VALTSEEK\\glidos.pif"},
-    {"Glidos", Glidos, TInstallRow::Extract, "POLLPIPE_DLL", "C:\\VALTSEEK\\pollpipe.dll"},
+    {"Glidos", Glidos, TInstallRow::Extract, "VALT_EXE", InInstallDir("valt.exe")},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLDVESA_EXE", InInstallDir("gldvesa.exe")},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLIDE2X_OVL", InInstallDir("glide2x.ovl")},
+    {"Glidos", Glidos, TInstallRow::Extract, "GLIDOS_PIF", InInstallDir("glidos.pif")},
+    {"Glidos", Glidos, TInstallRow::Extract, "POLLPIPE_DLL", InInstallDir("pollpipe.dll")},
     {"Glidos and VDMSound", [](const TfrmMain& f) { return Glidos(f) && VDMSound(f); }, TInstallRow::Copy,
-     [](const TfrmMain&) { return GetVDMDir() + "vddloader.dll"; }, "C:\\VALTSEEK\\vddloader.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VALT_EXE", "C:\\VALTSEEK\\valt.exe"},
+     [](const TfrmMain&) { return GetVDMDir() + "vddloader.dll"; }, InInstallDir("vddloader.dll")},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VALT_EXE", InInstallDir("valt.exe")},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
-     [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_DLL"; }, "C:\\VALTSEEK\\glide2x.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_DLL", "C:\\VALTSEEK\\vdmcdrom.dll"},
-    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_EXE", "C:\\VALTSEEK\\vdmcdrom.exe"},
+     [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_DLL"; }, InInstallDir("glide2x.dll")},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_DLL", InInstallDir("vdmcdrom.dll")},
+    {"dgVoodoo", DgVoodoo, TInstallRow::Extract, "VDMCDROM_EXE", InInstallDir("vdmcdrom.exe")},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
-     [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_OVL"; }, "C:\\VALTSEEK\\glide2x.ovl"},
+     [](const TfrmMain& f) { return "GLIDE2X_" + Build(f) + "_OVL"; }, InInstallDir("glide2x.ovl")},
     {"dgVoodoo, Gold edition", [](const TfrmMain& f) { return DgVoodoo(f) && Gold(f); },
-     TInstallRow::ExtractProfile, "VALTLD_VLP", "C:\\VALTSEEK\\valtld.vlp"},
+     TInstallRow::ExtractProfile, "VALTLD_VLP", InInstallDir("valtld.vlp")},
     {"dgVoodoo, base edition", [](const TfrmMain& f) { return DgVoodoo(f) && Base(f); },
-     TInstallRow::ExtractProfile, "VALT_VLP", "C:\\VALTSEEK\\valt.vlp"},
+     TInstallRow::ExtractProfile, "VALT_VLP", InInstallDir("valt.vlp")},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
-     [](const TfrmMain& f) { return "DGVOODOO_" + Build(f) + "_EXE"; }, "C:\\VALTSEEK\\dgvoodoo.exe"},
+     [](const TfrmMain& f) { return "DGVOODOO_" + Build(f) + "_EXE"; }, InInstallDir("dgvoodoo.exe")},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
-     [](const TfrmMain& f) { return "DGVOODOO_" + Build(f) + "_VXD"; }, "C:\\VALTSEEK\\dgvoodoo.vxd"},
+     [](const TfrmMain& f) { return "DGVOODOO_" + Build(f) + "_VXD"; }, InInstallDir("dgvoodoo.vxd")},
     {"dgVoodoo", DgVoodoo, TInstallRow::Extract,
-     [](const TfrmMain& f) { return "DGVOODOOSETUP_" + Build(f) + "_EXE"; }, "C:\\VALTSEEK\\dgvoodoosetup.exe"},
+     [](const TfrmMain& f) { return "DGVOODOOSETUP_" + Build(f) + "_EXE"; }, InInstallDir("dgvoodoosetup.exe")},
     {"dgVoodoo, build 140", [](const TfrmMain& f) { return DgVoodoo(f) && Build(f) == "140"; },
-     TInstallRow::Extract, "DGVESA_COM", "C:\\VALTSEEK\\dgvesa.com"},
+     TInstallRow::Extract, "DGVESA_COM", InInstallDir("dgvesa.com")},
     {"neither, base edition", [](const TfrmMain& f) { return Neither(f) && Base(f); }, TInstallRow::Copy,
      "VALT.EXE", kInstallDir},
-    {"always", Always, TInstallRow::Extract, "SETTINGS_DAT", "C:\\VALTSEEK\\settings.dat"},
-    {"Gold edition", Gold, TInstallRow::Extract, "VS1GOLD_ICO", "C:\\VALTSEEK\\vs1gold.ico"},
-    {"base edition", Base, TInstallRow::Extract, "VS1_ICO", "C:\\VALTSEEK\\vs1.ico"},
+    {"always", Always, TInstallRow::Extract, "SETTINGS_DAT", InInstallDir("settings.dat")},
+    {"Gold edition", Gold, TInstallRow::Extract, "VS1GOLD_ICO", InInstallDir("vs1gold.ico")},
+    {"base edition", Base, TInstallRow::Extract, "VS1_ICO", InInstallDir("vs1.ico")},
     {"always", Always, TInstallRow::Copy, "HMIDET.386", kInstallDir},
     {"always", Always, TInstallRow::Copy, "HMIDRV.386", kInstallDir},
     {"always", Always, TInstallRow::Copy, "DOS4GW.EXE", kInstallDir},
@@ -75,25 +74,25 @@ const std::vector<TInstallRow> kSequence = {
      [](const TfrmMain&) { return os::FileExists(Cd("INSTALL.EXE")) ? Cd("INSTALL.EXE") : Cd("INSTALLT.EXE"); },
      kInstallDir},
     {"base edition", Base, TInstallRow::Copy, "VALT.SP", kInstallDir},
-    {"VDMSound", VDMSound, TInstallRow::Extract, "DOSDRV_EXE", "C:\\VALTSEEK\\dosdrv.exe"},
+    {"VDMSound", VDMSound, TInstallRow::Extract, "DOSDRV_EXE", InInstallDir("dosdrv.exe")},
     {"VDMSound", VDMSound, TInstallRow::Record,
      [](const TfrmMain& f) { return std::string(f.SoundSuffix().empty() ? "Stereo" : "Mono"); }, "VDMSoundType"},
     {"VDMSound", VDMSound, TInstallRow::Extract,
      [](const TfrmMain& f) { return std::string(f.UseIrq5() ? "HMISET5" : "HMISET7") + f.SoundSuffix() + "_CFG"; },
-     "C:\\VALTSEEK\\hmiset.cfg"},
+     InInstallDir("hmiset.cfg")},
     {"VDMSound", VDMSound, TInstallRow::Record,
      [](const TfrmMain& f) { return std::string(f.UseIrq5() ? "5" : "7"); }, "VDMSoundIRQ"},
     {"no VDMSound", [](const TfrmMain& f) { return !VDMSound(f); }, TInstallRow::Copy, "HMISET.CFG", kInstallDir},
     {"Gold edition", Gold, TInstallRow::Extract,
      [](const TfrmMain& f) { return std::string(Neither(f) ? "VALTLD_EXE" : "VALTLD3D_EXE"); },
-     "C:\\VALTSEEK\\valtld.exe"},
-    {"Gold edition", Gold, TInstallRow::Folder, "C:\\VALTSEEK\\Data\\"},
-    {"Gold edition", Gold, TInstallRow::Extract, "CRED0_PCX", "C:\\VALTSEEK\\Data\\cred0.pcx"},
-    {"Gold edition", Gold, TInstallRow::Extract, "TITLEH_PCX", "C:\\VALTSEEK\\Data\\titleh.pcx"},
-    {"Gold edition", Gold, TInstallRow::Extract, "CAT_VLD", "C:\\VALTSEEK\\Data\\cat.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, "EGYPT_VLD", "C:\\VALTSEEK\\Data\\egypt.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, "END_VLD", "C:\\VALTSEEK\\Data\\end.vld"},
-    {"Gold edition", Gold, TInstallRow::Extract, "END2_VLD", "C:\\VALTSEEK\\Data\\end2.vld"},
+     InInstallDir("valtld.exe")},
+    {"Gold edition", Gold, TInstallRow::Folder, InInstallDir("Data\\")},
+    {"Gold edition", Gold, TInstallRow::Extract, "CRED0_PCX", InInstallDir("Data\\cred0.pcx")},
+    {"Gold edition", Gold, TInstallRow::Extract, "TITLEH_PCX", InInstallDir("Data\\titleh.pcx")},
+    {"Gold edition", Gold, TInstallRow::Extract, "CAT_VLD", InInstallDir("Data\\cat.vld")},
+    {"Gold edition", Gold, TInstallRow::Extract, "EGYPT_VLD", InInstallDir("Data\\egypt.vld")},
+    {"Gold edition", Gold, TInstallRow::Extract, "END_VLD", InInstallDir("Data\\end.vld")},
+    {"Gold edition", Gold, TInstallRow::Extract, "END2_VLD", InInstallDir("Data\\end2.vld")},
 };
 
 // An empty path names no folder (the platform's test would take the working folder).
@@ -245,7 +244,6 @@ const TEditionFiles kGoldFiles = {
     "VsldVDM.bat", "VSLDVDM_BAT", "VsldVDM.lnk", "VSLDVDM_LNK", "Vault Seeker Gold (VDM).LNK",
     "VALTLD.EXE"};
 
-std::string InInstallDir(const char* name) { return kInstallDir + std::string(name); }
 std::string OnDesktop(const char* name) { return GetDesktopDir() + "\\" + name; }
 
 // The finish run reads the choices from the controls, as the finish page leaves them: one
@@ -299,8 +297,8 @@ void RemoveOtherSetUpsDesktopFiles(TfrmMain& f, const TFinishSetUp& s) {
 // cbxPif: with dgVoodoo the disable-VDD mode's Glide wrapper and link, else the edition's PIF.
 void WriteLaunchFiles(TfrmMain& f, const TFinishSetUp& s) {
     if (s.DgVoodoo) {
-        f.ExtractResource("C:\\VALTSEEK\\GLIDE2X.DLL", "GLIDE2X_VDD_" + f.DgVoodooVersion() + "_DLL");
-        f.ExtractResource("C:\\VALTSEEK\\NOVDD.LNK", "NOVDD_LNK");
+        f.ExtractResource(InInstallDir("GLIDE2X.DLL"), "GLIDE2X_VDD_" + f.DgVoodooVersion() + "_DLL");
+        f.ExtractResource(InInstallDir("NOVDD.LNK"), "NOVDD_LNK");
     } else {
         f.ExtractResource(InInstallDir(s.Edition->Pif), s.Edition->PifPayload);
         f.WriteSettings("PifShortcut", InInstallDir(s.Edition->Pif));
@@ -345,7 +343,7 @@ void StartChosenProgram(TfrmMain& f, const TFinishSetUp& s) {
     if (s.DgVoodoo) {
         if (os::DirectoryExists(kInstallDir)) {
             os::SetCurrentDirectory(kInstallDir);
-            StartApplication("C:\\VALTSEEK\\dgVoodooSetup.exe");
+            StartApplication(InInstallDir("dgVoodooSetup.exe"));
         } else {
             MessageDlg("Could not find dgVoodoo configuration.", TMsgDlgType::mtError, mbOK);
         }

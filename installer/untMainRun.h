@@ -3,6 +3,7 @@
 // the stand-ins that tests put in place of the two runs.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TfrmMain;
@@ -19,15 +20,15 @@ struct TInstallRow {
 
     // A row with a fixed payload name, or a copy of the game CD's file Name.
     TInstallRow(const char* condition, bool (*when)(const TfrmMain&), TKind kind, const char* name,
-                const char* target)
-        : Condition(condition), When(when), Kind(kind), Name(name), Target(target) {}
+                std::string target)
+        : Condition(condition), When(when), Kind(kind), Name(name), Target(std::move(target)) {}
     // A row whose payload name, copy source or record value the choices make.
     TInstallRow(const char* condition, bool (*when)(const TfrmMain&), TKind kind, TChosen chosen,
-                const char* target)
-        : Condition(condition), When(when), Kind(kind), Chosen(chosen), Target(target) {}
+                std::string target)
+        : Condition(condition), When(when), Kind(kind), Chosen(chosen), Target(std::move(target)) {}
     // A folder row.
-    TInstallRow(const char* condition, bool (*when)(const TfrmMain&), TKind kind, const char* target)
-        : Condition(condition), When(when), Kind(kind), Target(target) {}
+    TInstallRow(const char* condition, bool (*when)(const TfrmMain&), TKind kind, std::string target)
+        : Condition(condition), When(when), Kind(kind), Target(std::move(target)) {}
 
     // The payload name, the copy's source (the CD root + Name) or the record value.
     std::string What(const TfrmMain& f) const;
@@ -37,7 +38,7 @@ struct TInstallRow {
     TKind Kind;
     const char* Name = nullptr;             // fixed payload name, or the CD file's name
     TChosen Chosen = nullptr;               // else: made from the choices
-    const char* Target;
+    std::string Target;
 };
 
 const std::vector<TInstallRow>& InstallSequence();

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+// The install folder: fixed, on drive C: whatever the system drive, with a final backslash.
+inline constexpr char kInstallDir[] = "C:\\VALTSEEK\\";
+inline std::string InInstallDir(const std::string& name) { return kInstallDir + name; }
+
 // Machine and folder detection. Each asks the platform afresh, keeps no state and reports
 // failure in its result (an empty text, or 0 processors).
 std::string GetOsDetected();     // "Windows XP (build 5.01.2600)"

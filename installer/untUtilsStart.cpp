@@ -12,7 +12,6 @@
 
 namespace {
 
-const char kInstallDir[] = "C:\\VALTSEEK\\";
 constexpr size_t kCommandLineChars = 512;
 
 }  // namespace
