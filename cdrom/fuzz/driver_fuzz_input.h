@@ -27,6 +27,7 @@
 
 #include "../testimages/cdimage.h"
 #include "cddrive.h"
+#include "driver_state.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/cdio.h"
 #include "os/host/cdio_fake.h"
@@ -84,15 +85,6 @@ inline const std::string& DiscImage() {
     return path;
 }
 
-inline void ResetDriver() {
-    FreeAllDrives();
-    cdDriveCount = 0;
-    firstCdDrive = -1;
-    deviceHeaderAddress = 0;
-    driverRegistered = 0;
-    protectedModeCall = 0;
-}
-
 inline void CheckInvariants() {
     int count = 0, first = -1;
     for (int i = 0; i < kDriveTableSize; ++i) {
@@ -133,12 +125,19 @@ private:
     const uint8_t* end_;
 };
 
+// DOS memory as the last check left it, with what the input itself wrote since.
+inline std::vector<uint8_t>& Shadow() {
+    static std::vector<uint8_t> shadow(kVdmMemorySize);
+    return shadow;
+}
+
 // Writes bytes at seg:off as a caller in that mode sees it; what does not map is left out.
 inline void Put(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& bytes, bool protectedMode) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         const uint32_t off = offset + static_cast<uint32_t>(i);
         if (off > 0xFFFF) break;
-        if (uint8_t* p = MGetVdmPointer(uint32_t{segment} << 16 | off, 1, protectedMode)) *p = bytes[i];
+        if (uint8_t* p = MGetVdmPointer(uint32_t{segment} << 16 | off, 1, protectedMode))
+            *p = Shadow()[p - vdm_host::Memory().data()] = bytes[i];
     }
 }
 
@@ -166,6 +165,7 @@ inline void Call(Reader& in) {
         const uint8_t bytes[8] = {static_cast<uint8_t>(r.ax), static_cast<uint8_t>(r.ax >> 8), 0x34, 0x12, 0, 0x10,
                                   0x03, 0x72};
         std::memcpy(frame, bytes, sizeof bytes);
+        std::memcpy(&Shadow()[frame - vdm_host::Memory().data()], bytes, sizeof bytes);
         r.ax = kHandle;
         r.ss = kStackSegment, r.sp = kStackPointer;
     }
@@ -173,8 +173,6 @@ inline void Call(Reader& in) {
     r.flags = 1;
     vdm_host::Regs() = r;
 
-    static std::vector<uint8_t> before(kVdmMemorySize);
-    std::memcpy(before.data(), vdm_host::Memory().data(), kVdmMemorySize);
     std::vector<vdm_host::Mapping> mappings;
     vdm_host::RecordMappings(&mappings);
     VDDDispatch();
@@ -184,10 +182,12 @@ inline void Call(Reader& in) {
     constexpr size_t kBlock = 4096;
     for (size_t block = 0; block < kVdmMemorySize; block += kBlock) {
         const size_t n = std::min(kBlock, kVdmMemorySize - block);
-        if (std::memcmp(after + block, before.data() + block, n) == 0) continue;
-        for (size_t at = block; at < block + n; ++at)
-            if (after[at] != before[at] && !Mapped(mappings, static_cast<uint32_t>(at)))
+        uint8_t* before = Shadow().data() + block;
+        if (std::memcmp(after + block, before, n) == 0) continue;
+        for (size_t i = 0; i < n; ++i)
+            if (after[block + i] != before[i] && !Mapped(mappings, static_cast<uint32_t>(block + i)))
                 Violation("a write outside every range the call mapped");
+        std::memcpy(before, after + block, n);
     }
     if (vdm_host::Regs().flags & 1) {
         switch (vdm_host::Regs().ax) {
@@ -205,7 +205,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
     const uint8_t setup = in.Byte();
     vdm_host::Reset();
     cdio_fake::Reset();
-    ResetDriver();
+    fixture::ResetDriverState();
     auto& e = cdio_fake::AddDrive('E', DiscImage());
     if (setup & 2) e.mediaPresent = false;
     if (setup & 8) {
@@ -217,6 +217,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
 
     vdm_host::Regs().cx = kHeaderSegment;
     VDDRegisterInit();
+    Shadow() = vdm_host::Memory();   // with the device header as registration filled it
     if (setup & 4) e.openReadWrite = e.openReadOnly = false;
     CheckInvariants();
 
@@ -237,7 +238,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
         }
         CheckInvariants();
     }
-    ResetDriver();
+    fixture::ResetDriverState();
 }
 
 }  // namespace driver_fuzz
