@@ -68,7 +68,7 @@ constexpr uint32_t kErrors[] = {cdio::ERROR_NOT_READY, cdio::ERROR_NO_MEDIA_IN_D
     std::abort();
 }
 
-// A small ISO 9660 disc, written once next to the program (or where VDMCDROM_FUZZ_IMAGE says).
+// A small ISO 9660 disc, written once into the working folder (or where VDMCDROM_FUZZ_IMAGE says).
 inline const std::string& DiscImage() {
     static const std::string path = [] {
         const char* env = std::getenv("VDMCDROM_FUZZ_IMAGE");

@@ -1,5 +1,5 @@
-// Replays every input the driver fuzz target has kept (cdrom/fuzz/driver-regressions), and
-// its seeds' kinds of call, through the whole driver.
+// Replays every input the driver fuzz target has kept (cdrom/fuzz/driver-regressions)
+// through the whole driver; the disc image goes to the test's working folder in the build.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +13,6 @@ namespace {
 TEST(DriverFuzzRegressions, KeptInputsRunClean) {
     const auto dir = std::filesystem::path(__FILE__).parent_path() / "../../fuzz/driver-regressions";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    const auto image = std::filesystem::path(::testing::TempDir()) / "vdmcdrom-driver-fuzz.iso";
-    setenv("VDMCDROM_FUZZ_IMAGE", image.c_str(), 1);
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
         SCOPED_TRACE(entry.path().filename().string());
