@@ -69,6 +69,9 @@ fail=0
 for s in scripts/smoke.d/*.sh; do
   [ -e "$s" ] || continue
   echo "smoke: $(basename "$s")"
-  if ( . "$s" ); then echo "smoke: $(basename "$s"): passed"; else echo "smoke: $(basename "$s"): FAILED"; fail=1; fi
+  t1=$(date +%s)
+  if ( . "$s" ); then result=passed; else result=FAILED; fail=1; fi
+  echo "smoke: $(basename "$s"): $result after $(( $(date +%s) - t1 )) s"
 done
+echo "smoke: done after $(( $(date +%s) - t0 )) s"
 exit $fail

@@ -173,7 +173,7 @@ bool ScsiPassThrough(CdDrive& drive, void* buffer, uint32_t transferLength, cons
 int32_t MsfToLba(const uint8_t msf[3]) { return (msf[0] * 60 + msf[1]) * 75 + msf[2] - 150; }
 
 void LbaToMsf(int32_t lba, uint8_t msf[3]) {
-    const int32_t x = lba + 150;
+    const int64_t x = int64_t{lba} + 150;   // a caller's sector number may be near the top of its range
     msf[0] = static_cast<uint8_t>(x / 4500);
     msf[1] = static_cast<uint8_t>((x / 75) % 60);
     msf[2] = static_cast<uint8_t>(x % 75);

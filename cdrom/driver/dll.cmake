@@ -28,3 +28,24 @@ target_link_options(vdmcdrom_dll PRIVATE -Wl,--entry,_VDDInitialize@12 -Wl,--ena
 add_test(NAME vdmcdrom_dll_pe
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check-dll.sh $<TARGET_FILE:vdmcdrom_dll>)
 set_tests_properties(vdmcdrom_dll_pe PROPERTIES LABELS "pe")
+
+# The DLL run as a binary, as NTVDM loads and calls it. The test program is the NTVDM.EXE
+# the DLL imports from: the simulated DOS box's accessors exported under ntvdm.def's names.
+add_executable(vdmcdrom_dll_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/dll/dll_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/ntvdm/host/vdm_host.cpp)
+set_target_properties(vdmcdrom_dll_test PROPERTIES OUTPUT_NAME NTVDM SUFFIX ".EXE"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/ntvdm-standin)
+target_link_libraries(vdmcdrom_dll_test PRIVATE vs_ntvdm)
+# ntvdm.def names a library; for a program the module statement is NAME (LIBRARY would mark
+# the file as a DLL).
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/ntvdm.def _ntvdm_def)
+string(REGEX REPLACE "\nLIBRARY " "\nNAME " _ntvdm_def "${_ntvdm_def}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/ntvdm-exe.def "${_ntvdm_def}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ntvdm.def)
+target_link_options(vdmcdrom_dll_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/ntvdm-exe.def -Wl,--kill-at)
+target_compile_definitions(vdmcdrom_dll_test PRIVATE VDMCDROM_DLL="$<TARGET_FILE:vdmcdrom_dll>")
+add_dependencies(vdmcdrom_dll_test vdmcdrom_dll)
+# Where 32-bit programs run, with the Wine tests: the run maps its sample CD as D:. Where
+# they don't, scripts/smoke.d/vdmcdrom.sh runs it under the emulator.
+add_test(NAME vdmcdrom_dll_run COMMAND vdmcdrom_dll_test D)
+set_tests_properties(vdmcdrom_dll_run PROPERTIES LABELS "wine;cdrom")

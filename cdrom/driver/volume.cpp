@@ -152,8 +152,9 @@ bool FindRecord(CdDrive& drive, uint32_t extent, uint32_t size, const char* fcbN
             const uint8_t length = r[kDrLength];
             if (length == 0) break;
             // A record that does not fit its sector, or an identifier that does not fit its
-            // record, is a damaged directory.
-            if (length < kMinRecordLength || offset + length > limit ||
+            // record, is a damaged directory. A record that starts inside the directory is
+            // examined even where it ends past the directory's length.
+            if (length < kMinRecordLength || offset + length > kSectorSize ||
                 kDrId + r[kDrIdLength] > length)
                 return false;
             char name[kFcbNameLength + 1];

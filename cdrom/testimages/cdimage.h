@@ -98,7 +98,8 @@ inline std::vector<uint8_t> Record(Format format, const Node& n, uint32_t extent
     Both16(&r[28], 1);
     r[32] = static_cast<uint8_t>(idLen);
     std::memcpy(&r[33], id.data(), idLen);
-    std::memcpy(&r[33 + idLen + (idLen % 2 == 0 ? 1 : 0)], n.systemUse.data(), n.systemUse.size());
+    if (!n.systemUse.empty())
+        std::memcpy(&r[33 + idLen + (idLen % 2 == 0 ? 1 : 0)], n.systemUse.data(), n.systemUse.size());
     return r;
 }
 

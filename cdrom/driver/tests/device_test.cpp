@@ -1,6 +1,7 @@
 // Device access: address conversions, sector reads, the TOC cache, the audio status refresh
 // and the SCSI pass-through's retries and sense decoding.
 #include <cstring>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "os/cdio.h"
@@ -42,6 +43,11 @@ TEST(AddressConversions, Table) {
         const uint8_t rbIn[4] = {c.f, c.s, c.m, 0x99};   // the fourth byte is ignored
         EXPECT_EQ(RedBookToLba(rbIn), c.lba);
     }
+    // A caller's sector number at the top of its range: second and frame exact, the minute in
+    // its low eight bits, with no wrap of the sum into a negative address.
+    uint8_t top[3];
+    LbaToMsf(INT32_MAX, top);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{(2147483797 / 4500) % 256, 37, 22}));
     EXPECT_EQ(LbaToRedBook(0), 0x00000200u);
 }
 

@@ -23,16 +23,6 @@ void PutId(uint8_t* field, const char* text, size_t width) {
 
 }  // namespace
 
-void ResetDriverState() {
-    FreeAllDrives();
-    cdDriveCount = 0;
-    firstCdDrive = -1;
-    deviceHeaderAddress = 0;
-    driverRegistered = 0;
-    protectedModeCall = 0;
-}
-
-
 Image::Image(uint32_t sectors) : bytes_(size_t{sectors} * kSectorSize) {
     for (uint32_t n = 0; n < sectors; ++n) {
         uint8_t* s = Sector(n);

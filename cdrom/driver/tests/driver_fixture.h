@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "cddrive.h"
+#include "driver_state.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/host/cdio_fake.h"
 
 namespace fixture {
-
-// Forgets every drive and the registration, as a fresh load of the driver has them.
-void ResetDriverState();
 
 constexpr uint16_t kHeaderSegment = 0x0800;   // the DOS program's CdDeviceHeader at 0800:0000
 constexpr uint16_t kStackSegment = 0x3000;

@@ -284,7 +284,7 @@ TEST_F(DriverTest, MapCallerStaysInsideTheDosBox) {
         {false, 0xFFFF, 0xFFFF, 2, false},
         {false, 0x1000, 0x0000, 0xFFFFFFFF, false},
         {false, 0x2000, 0x8000, 0x30000, true},   // spans segments inside memory
-        {true, 0x0000, 0xFFF0, 0x10, false},      // the simulation maps no selectors
+        {true, 0x0000, 0xFFF0, 0x10, false},      // no such selector in the table
         {true, 0x0000, 0xFFF0, 0x11, false},
     };
     for (const auto& c : cases) {

@@ -374,12 +374,17 @@ protected:
     uint32_t root = 0;
 };
 
-TEST_F(DamagedDirectory, RecordsThatDoNotFitEndTheWalk) {
+// The walk looks at records that start below min(remaining, 2048) and lie wholly inside
+// their sector; one that runs past the sector, or whose identifier or system-use area runs
+// past the record, is a damaged directory.
+TEST_F(DamagedDirectory, RecordsBoundedByTheirSector) {
     struct Case {
         const char* name;
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
         uint32_t size;
+        const char* path;
         bool copy;
+        bool found;
     };
     auto at = [](std::vector<std::pair<uint32_t, std::vector<uint8_t>>> v, uint32_t off,
                  std::vector<uint8_t> r) {
@@ -390,28 +395,46 @@ TEST_F(DamagedDirectory, RecordsThatDoNotFitEndTheWalk) {
     noPad.resize(37);
     noPad[0] = 37;
     const Case cases[] = {
-        {"runs past the sector", at(Filler(0, 2000), 2000, Rec("TARGET;1", 60)), 2048, false},
-        {"runs past the directory", at(Filler(0, 750), 750, Rec("TARGET;1", 60)), 800, false},
+        {"ends past the directory, inside the sector", at(Filler(0, 750), 750, Rec("TARGET;1", 60)), 800,
+         "\\TARGET", false, true},
+        {"the same in copy mode", at(Filler(0, 750), 750, Rec("TARGET;1", 60)), 800, "\\TARGET", true, true},
+        {"starts at the directory's end", at(Filler(0, 750), 750, Rec("TARGET;1", 60)), 750, "\\TARGET",
+         false, false},
+        {"runs past the sector", at(Filler(0, 2000), 2000, Rec("TARGET;1", 60)), 2048, "\\TARGET", false,
+         false},
+        {"runs past the sector into the directory's next one", at(Filler(0, 2000), 2000, Rec("TARGET;1", 60)),
+         4096, "\\TARGET", false, false},
         {"identifier past the record", at({}, 0, [] { auto r = Rec("TARGET;1"); r[32] = 200; return r; }()),
-         2048, false},
-        {"shorter than its fixed part", at(at({}, 0, Rec("X", 20)), 20, Rec("TARGET;1")), 2048, false},
-        {"no room for the system-use area", at({}, 0, noPad), 2048, true},
+         2048, "\\TARGET", false, false},
+        {"shorter than its fixed part", at(at({}, 0, Rec("X", 20)), 20, Rec("TARGET;1")), 2048, "\\TARGET",
+         false, false},
+        {"no room for the system-use area", at({}, 0, noPad), 2048, "\\AB", true, false},
+        // The raw record of the case above is still served: it lies within its sector.
+        {"no room for the system-use area, raw", at({}, 0, noPad), 2048, "\\AB", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         MountRoot(c.records, c.size);
-        const Answer a = Get(c.name == std::string("no room for the system-use area") ? "\\AB" : "\\TARGET",
-                             c.copy);
-        EXPECT_TRUE(a.carry);
-        EXPECT_EQ(a.ax, kErrFileNotFound);
-        EXPECT_EQ(a.out[0], kUntouched);
+        const Answer a = Get(c.path, c.copy);
+        EXPECT_EQ(a.carry, !c.found);
+        if (!c.found) {
+            EXPECT_EQ(a.ax, kErrFileNotFound);
+            EXPECT_EQ(a.out[0], kUntouched);
+            continue;
+        }
+        EXPECT_EQ(a.ax, 1);   // ISO 9660
+        const uint8_t length = c.records.back().second[0];
+        if (c.copy) {
+            EXPECT_EQ(a.out[23], 6);   // TARGET
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.out) + 24), "TARGET");
+            EXPECT_EQ(a.out[58], length - 33 - 9);   // system use: after the 8 characters and a pad
+        } else {
+            EXPECT_EQ(a.out[0], length);
+            EXPECT_EQ(std::memcmp(a.out, c.records.back().second.data(), length), 0);
+            EXPECT_EQ(a.out[length], kUntouched);
+        }
     }
-    // The raw record of the last case is still served: it lies within its sector.
-    const Answer raw = Get("\\AB", false);
-    EXPECT_FALSE(raw.carry);
-    EXPECT_EQ(raw.out[0], 37);
-    EXPECT_EQ(raw.out[37], kUntouched);
 }
 
 TEST_F(DamagedDirectory, RecordsBeyondOffset2014AreNotExamined) {

@@ -24,15 +24,32 @@ struct UserHooks {
     int installCount = 0;
 };
 
+// A protected-mode selector of the test's own descriptor table: offsets 0 to limit reach
+// Memory()[base + offset].
+struct Segment {
+    uint32_t base = 0;
+    uint32_t limit = 0;
+};
+
+// A range of DOS memory that MGetVdmPointer handed out.
+struct Mapping {
+    uint32_t linear;
+    uint32_t size;
+};
+
 // Real-mode memory of the DOS box: 1 MiB plus the 64 KiB - 16 bytes that segment FFFFh
-// reaches. MGetVdmPointer maps seg:off to &Memory()[seg * 16 + off] when the whole
-// [address, address + size) lies inside, and answers null otherwise (and always for
-// protected mode, which the simulation does not model).
+// reaches. MGetVdmPointer maps seg:off to &Memory()[seg * 16 + off], and in protected mode
+// sel:off to &Memory()[base + off] of a selector set with SetSelector whose limit covers
+// the whole length; it answers null when [address, address + size) does not lie wholly
+// inside, and for a selector that is not in the table.
 constexpr uint32_t kMemorySize = kVdmMemorySize;
 
 Registers& Regs();
 std::vector<uint8_t>& Memory();
 UserHooks& Hooks();
-void Reset();   // registers zero, memory zero, no hooks
+void SetSelector(uint16_t selector, Segment segment);
+// From now on every range MGetVdmPointer hands out is appended to *into; null stops it.
+void RecordMappings(std::vector<Mapping>* into);
+void Reset();   // registers zero, memory zero, no hooks, no selectors, no recording
 
 }  // namespace vdm_host
