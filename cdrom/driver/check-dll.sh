@@ -47,12 +47,11 @@ for d in $(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
 done
 
 # The version block's strings (UTF-16 in the resource section).
-strings -el "$dll" > /tmp/check-dll.$$ 2>/dev/null
+texts=$(strings -el "$dll" 2>/dev/null)
 for s in "CD-ROM extension for DOS boxes under Windows NT/2K/XP" "1, 0, 0, 5" "vdmcdrom.dll" \
          "Kovi's CD-ROM extension" "040904B0" "InternalName" "CompanyName" "LegalCopyright"; do
-  grep -qF "$s" /tmp/check-dll.$$ || fail "version block lacks '$s'"
+  printf '%s\n' "$texts" | grep -qF "$s" || fail "version block lacks '$s'"
 done
-rm -f /tmp/check-dll.$$
 
 [ $status = 0 ] && echo "check-dll: $dll: ok"
 exit $status

@@ -61,9 +61,10 @@ protected:
         vclhost::Reset();
         vcl::host::ClearResources();
         vcl::host::ClearFileFailures();
-        char c[] = "/tmp/vs-run-c-XXXXXX", d[] = "/tmp/vs-run-d-XXXXXX";
-        rootC_ = mkdtemp(c);
-        rootD_ = mkdtemp(d);
+        std::string c = (std::filesystem::temp_directory_path() / "vs-run-c-XXXXXX").string();
+        std::string d = (std::filesystem::temp_directory_path() / "vs-run-d-XXXXXX").string();
+        rootC_ = mkdtemp(c.data());
+        rootD_ = mkdtemp(d.data());
         h::SetDrive('C', os::kDriveFixed, rootC_);
         h::SetDrive('D', os::kDriveCdrom, rootD_);
         h::SetVersionBlock("C:\\SETUP\\VS1SETUP.EXE", {{"\\StringFileInfo\\040904E4\\FileVersion", "1.0.6.92"}});

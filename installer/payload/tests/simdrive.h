@@ -12,8 +12,8 @@
 class SimDrive {
 public:
     SimDrive() {
-        char tmpl[] = "/tmp/vs-payload-XXXXXX";
-        root_ = mkdtemp(tmpl);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vs-payload-XXXXXX").string();
+        root_ = mkdtemp(tmpl.data());
         os::host::SetDrive('C', os::kDriveFixed, root_);
     }
     ~SimDrive() {
