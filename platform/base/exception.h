@@ -10,6 +10,12 @@ public:
     std::string Message() const { return what(); }
 };
 
+// A registry value could not be read or written (both registry helpers raise it).
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A Win32 call failed; the text is the system's message for the error code.
 class EOSError : public Exception {
 public:

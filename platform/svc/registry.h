@@ -6,11 +6,6 @@
 #include "base/exception.h"
 #include "svc/svcapi.h"
 
-class ERegistryException : public Exception {
-public:
-    using Exception::Exception;
-};
-
 constexpr uint32_t RegAllAccess = 0xF003F;   // KEY_ALL_ACCESS
 
 class TSvcRegistry {

@@ -161,6 +161,8 @@ bool TControl::SetProperty(const std::string& name, const std::string& value) {
     return true;
 }
 
+TNotifyEvent* TControl::NotifyEvent(const std::string& name) { return name == "OnClick" ? &OnClick : nullptr; }
+
 // --- TWinControl ------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
@@ -218,6 +220,12 @@ bool TWinControl::SetProperty(const std::string& name, const std::string& value)
     else if (name == "TabStop") TabStop = ToBool(value);
     else return TControl::SetProperty(name, value);
     return true;
+}
+
+TNotifyEvent* TWinControl::NotifyEvent(const std::string& name) {
+    if (name == "OnEnter") return &OnEnter;
+    if (name == "OnExit") return &OnExit;
+    return TControl::NotifyEvent(name);
 }
 
 // --- static controls --------------------------------------------------------------------
@@ -432,6 +440,10 @@ bool TComboBox::SetProperty(const std::string& name, const std::string& value) {
     return true;
 }
 
+TNotifyEvent* TComboBox::NotifyEvent(const std::string& name) {
+    return name == "OnChange" ? &OnChange : TWinControl::NotifyEvent(name);
+}
+
 TEdit::TEdit(TComponent* owner) : TWinControl(owner) { TabStop = true; }
 
 void TEdit::SetText(const std::string& text) {
@@ -453,6 +465,10 @@ bool TEdit::SetProperty(const std::string& name, const std::string& value) {
     else if (name == "ReadOnly") ReadOnly = ToBool(value);
     else return TWinControl::SetProperty(name, value);
     return true;
+}
+
+TNotifyEvent* TEdit::NotifyEvent(const std::string& name) {
+    return name == "OnChange" ? &OnChange : TWinControl::NotifyEvent(name);
 }
 
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) { TabStop = true; }
@@ -502,6 +518,10 @@ bool TMemo::SetProperty(const std::string& name, const std::string& value) {
     else if (name == "BorderStyle") Border = value != "bsNone";
     else return TWinControl::SetProperty(name, value);
     return true;
+}
+
+TNotifyEvent* TMemo::NotifyEvent(const std::string& name) {
+    return name == "OnChange" ? &OnChange : TWinControl::NotifyEvent(name);
 }
 
 TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {}
@@ -568,6 +588,12 @@ bool TTabSheet::SetProperty(const std::string& name, const std::string& value) {
     if (name == "TabVisible") TabVisible = ToBool(value);
     else return TWinControl::SetProperty(name, value);
     return true;
+}
+
+TNotifyEvent* TTabSheet::NotifyEvent(const std::string& name) {
+    if (name == "OnShow") return &OnShow;
+    if (name == "OnHide") return &OnHide;
+    return TWinControl::NotifyEvent(name);
 }
 
 int TPageControl::PageCount() const {

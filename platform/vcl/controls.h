@@ -76,6 +76,9 @@ public:
     // Sets one property of the form description; false for a name this class has no
     // property of. Values are texts: numbers in decimal, Booleans "true"/"false".
     virtual bool SetProperty(const std::string& name, const std::string& value);
+    // The notify event of that name in a form description ("OnClick", ...); null for a name
+    // this class has no notify event of.
+    virtual TNotifyEvent* NotifyEvent(const std::string& name);
 
     // Window of the control on Windows (an HWND); null in the host build and before the
     // form has been shown.
@@ -123,6 +126,7 @@ public:
     virtual void DoExit();
 
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 
 private:
     friend class TControl;
@@ -264,6 +268,7 @@ public:
     TNotifyEvent OnChange;
     void UserSelect(int index);     // the user picks an item: OnChange runs
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 
 private:
     std::vector<std::string> items_;
@@ -282,6 +287,7 @@ public:
     // The user: the focus arrives and the typing replaces the text.
     void UserType(const std::string& text);
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 };
 
 // Multi-line edit. Its text is its lines joined by CR LF, with none after the last.
@@ -298,6 +304,7 @@ public:
     // The user: the focus arrives and the typing replaces the text (nothing when read-only).
     void UserType(const std::string& text);
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 
 private:
     std::vector<std::string> lines_;
@@ -355,6 +362,7 @@ public:
     TNotifyEvent OnShow;   // runs when the sheet becomes the active page
     TNotifyEvent OnHide;
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 };
 
 // Page control whose tabs are never shown: its tab sheets (children) in page-index order,

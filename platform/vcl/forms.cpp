@@ -143,8 +143,14 @@ bool TForm::SetProperty(const std::string& name, const std::string& value) {
     return true;
 }
 
+TNotifyEvent* TForm::NotifyEvent(const std::string& name) {
+    if (name == "OnCreate") return &OnCreate;
+    if (name == "OnShow") return &OnShow;
+    return TWinControl::NotifyEvent(name);
+}
+
 void TForm::Load(const TFormDesc& desc, const std::function<void(TFormBinder&)>& bind) {
-    struct Event { TComponent* target; std::string event, handler; };
+    struct Event { TControl* target; std::string event, handler; };
     std::vector<Event> events;
     std::vector<std::pair<TPageControl*, std::string>> activePages;
     auto apply = [&](TControl* c, const std::vector<TPropDesc>& props) {
@@ -171,19 +177,12 @@ void TForm::Load(const TFormDesc& desc, const std::function<void(TFormBinder&)>&
     }
     TFormBinder binder(*this);
     bind(binder);
+    // The form's key and close events have types of their own; every other event is a
+    // notify event of its control's class.
     for (const Event& e : events) {
-        if (e.event == "OnClick") static_cast<TControl*>(e.target)->OnClick = binder.Notify(e.handler);
-        else if (e.event == "OnShow" && e.target == this) OnShow = binder.Notify(e.handler);
-        else if (e.event == "OnShow" && dynamic_cast<TTabSheet*>(e.target)) static_cast<TTabSheet*>(e.target)->OnShow = binder.Notify(e.handler);
-        else if (e.event == "OnHide" && dynamic_cast<TTabSheet*>(e.target)) static_cast<TTabSheet*>(e.target)->OnHide = binder.Notify(e.handler);
-        else if (e.event == "OnCreate" && e.target == this) OnCreate = binder.Notify(e.handler);
-        else if (e.event == "OnKeyPress" && e.target == this) OnKeyPress = binder.Key(e.handler);
+        if (e.event == "OnKeyPress" && e.target == this) OnKeyPress = binder.Key(e.handler);
         else if (e.event == "OnCloseQuery" && e.target == this) OnCloseQuery = binder.CloseQuery(e.handler);
-        else if (e.event == "OnChange" && dynamic_cast<TComboBox*>(e.target)) static_cast<TComboBox*>(e.target)->OnChange = binder.Notify(e.handler);
-        else if (e.event == "OnChange" && dynamic_cast<TEdit*>(e.target)) static_cast<TEdit*>(e.target)->OnChange = binder.Notify(e.handler);
-        else if (e.event == "OnChange" && dynamic_cast<TMemo*>(e.target)) static_cast<TMemo*>(e.target)->OnChange = binder.Notify(e.handler);
-        else if (e.event == "OnEnter" && dynamic_cast<TWinControl*>(e.target)) static_cast<TWinControl*>(e.target)->OnEnter = binder.Notify(e.handler);
-        else if (e.event == "OnExit" && dynamic_cast<TWinControl*>(e.target)) static_cast<TWinControl*>(e.target)->OnExit = binder.Notify(e.handler);
+        else if (TNotifyEvent* event = e.target->NotifyEvent(e.event)) *event = binder.Notify(e.handler);
         else throw Exception("Unknown event " + e.event + " of " + e.target->Name);
     }
     for (auto& [pc, page] : activePages) {

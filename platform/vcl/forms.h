@@ -71,6 +71,7 @@ public:
     void UserCloseWindow();
 
     bool SetProperty(const std::string& name, const std::string& value) override;
+    TNotifyEvent* NotifyEvent(const std::string& name) override;
 
 private:
     friend class TWinControl;

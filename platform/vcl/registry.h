@@ -6,11 +6,6 @@
 #include "base/exception.h"
 #include "os/sys.h"
 
-class ERegistryException : public Exception {
-public:
-    using Exception::Exception;
-};
-
 class TRegistry {
 public:
     // Access used by OpenKey (full access by default).

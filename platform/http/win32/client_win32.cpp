@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/syserror.h"
 #include "http/http.h"
 #include "http/wire.h"
 
@@ -26,11 +27,7 @@ struct TIdHTTP::Impl {
 namespace {
 
 std::string SystemText(int code) {
-    char buffer[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, n);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    std::string text = SystemErrorText(static_cast<unsigned long>(code));
     return text.empty() ? "Winsock error " + std::to_string(code) : text;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include "base/syserror.h"
+
 namespace {
 
 // The service thread's control queue: the dispatcher thread adds, the service thread takes.
@@ -94,14 +96,7 @@ void CloseScHandle(Handle handle) {
 
 unsigned long LastError() { return GetLastError(); }
 
-std::string SysErrorMessage(unsigned long code) {
-    char buffer[1024];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             sizeof buffer, nullptr);
-    std::string text(buffer, n);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
+std::string SysErrorMessage(unsigned long code) { return SystemErrorText(code); }
 
 bool StartDispatcher(const std::vector<std::string>& serviceNames, ServiceMainFn serviceMain) {
     g_serviceMain = serviceMain;

@@ -1,7 +1,10 @@
 // Rules of the form layer that the wizard relies on, on the headless implementation.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "os/host/sys_host.h"
+#include "svc/registry.h"
 #include "vcl/dialogs.h"
 #include "vcl/formdesc.h"
 #include "vcl/host/vcl_host.h"
@@ -168,6 +171,54 @@ TEST_F(VclTest, FormDescriptionErrorsAreCaught) {
     EXPECT_THROW(form2->Load(badProp, [](TFormBinder&) {}), Exception);
 }
 
+// A described event binds to the notify event of that name of its control's class, and an
+// event the class has not is an error of the description.
+TEST_F(VclTest, DescribedEventsBindToTheirControlsClass) {
+    struct Case { const char* className; const char* event; bool known; };
+    const Case cases[] = {
+        {"TLabel", "OnClick", true},       {"TLabel", "OnEnter", false},     {"TLabel", "OnChange", false},
+        {"TBitBtn", "OnClick", true},      {"TBitBtn", "OnEnter", true},     {"TBitBtn", "OnExit", true},
+        {"TBitBtn", "OnChange", false},    {"TComboBox", "OnChange", true},  {"TEdit", "OnChange", true},
+        {"TMemo", "OnChange", true},       {"TSpinEdit", "OnChange", false}, {"TTabSheet", "OnShow", true},
+        {"TTabSheet", "OnHide", true},     {"TPanel", "OnShow", false},      {"TCheckBox", "OnHide", false},
+    };
+    for (const Case& c : cases) {
+        auto* form = new TTestForm(Application);
+        const TFormDesc desc{"frmT", 0, 0, 100, 100, {}, {{c.className, "ctl", "frmT", 0, 0, 10, 10, {{c.event, "Run"}}}}};
+        int runs = 0;
+        auto bind = [&](TFormBinder& b) { b.Handler("Run", [&](TObject*) { ++runs; }); };
+        std::string what = std::string(c.className) + "." + c.event;
+        if (!c.known) {
+            EXPECT_THROW(form->Load(desc, bind), Exception) << what;
+            delete form;
+            continue;
+        }
+        form->Load(desc, bind);
+        auto* ctl = dynamic_cast<TControl*>(form->FindComponent("ctl"));
+        ASSERT_TRUE(ctl) << what;
+        TNotifyEvent* event = ctl->NotifyEvent(c.event);
+        ASSERT_TRUE(event && *event) << what;
+        (*event)(ctl);
+        EXPECT_EQ(runs, 1) << what;
+        delete form;
+    }
+    // The form's own events, the key and close events among them.
+    const TFormDesc formDesc{"frmT", 0, 0, 100, 100,
+        {{"OnCreate", "Run"}, {"OnShow", "Run"}, {"OnKeyPress", "Key"}, {"OnCloseQuery", "Query"}}, {}};
+    auto* form = new TTestForm(Application);
+    std::vector<std::string> runs;
+    form->Load(formDesc, [&](TFormBinder& b) {
+        b.Handler("Run", [&](TObject*) { runs.push_back("notify"); });
+        b.KeyHandler("Key", [&](TObject*, char&) { runs.push_back("key"); });
+        b.CloseQueryHandler("Query", [&](TObject*, bool&) { runs.push_back("query"); });
+    });
+    form->Show();
+    form->KeyPreview = true;
+    form->UserKeyPress('a');
+    form->CloseQuery();
+    EXPECT_EQ(runs, (std::vector<std::string>{"notify", "notify", "key", "query"}));
+}
+
 TEST_F(VclTest, RegistryReadStringRules) {
     namespace h = os::host;
     h::SetRegString(os::kHkeyLocalMachine, "Soft\\K", "Text", "abc");
@@ -196,6 +247,23 @@ TEST_F(VclTest, RegistryReadStringRules) {
         EXPECT_TRUE(reg.OpenKey("Soft\\New", true));
     }
     EXPECT_EQ(h::OpenRegKeyCount(), 0);
+}
+
+// The wizard's and the service's registry helpers raise one exception type, so code that
+// uses both catches their failures alike.
+TEST_F(VclTest, BothRegistryHelpersRaiseTheOneRegistryException) {
+    auto failure = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const ERegistryException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    TRegistry wizard;
+    TSvcRegistry service;
+    EXPECT_EQ(failure([&] { wizard.WriteString("Path", "x"); }), "Failed to set data for 'Path'");
+    EXPECT_EQ(failure([&] { service.WriteString("Path", "x"); }), "Failed to set data for 'Path'");
 }
 
 TEST_F(VclTest, EditsAndMemosRunOnChangeForTheUsersTyping) {

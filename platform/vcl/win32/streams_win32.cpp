@@ -1,17 +1,15 @@
 // Streams and file calls over the Win32 API.
 #include <windows.h>
 
+#include "base/syserror.h"
 #include "vcl/streams.h"
 
 namespace {
 
+// The system's message without its closing full stop, as the stream errors quote it.
 std::string SystemMessage(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                             FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                             reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = n ? std::string(text, n) : "Error " + std::to_string(code);
-    if (text) LocalFree(text);
+    std::string s = SystemErrorText(code);
+    if (s.empty()) return "Error " + std::to_string(code);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
         s.pop_back();
     return s;

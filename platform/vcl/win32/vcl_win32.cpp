@@ -62,12 +62,6 @@ std::string WindowText(HWND h) {
     return s;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
-    return s;
-}
-
 LRESULT CALLBACK ContainerProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK BoxProc(HWND, UINT, WPARAM, LPARAM);
 
@@ -141,262 +135,9 @@ SIZE LabelExtent(const TControl* c, const std::string& text) {
     return sz;
 }
 
-RECT ControlRect(const TControl* c) {
-    int w = c->Width(), hgt = c->Height();
-    if (auto* l = dynamic_cast<const TLabel*>(c); l && l->AutoSize && !l->WordWrap) {
-        SIZE sz = LabelExtent(c, c->Caption());
-        w = sz.cx;
-        hgt = std::max<int>(hgt, sz.cy);
-    }
-    if (dynamic_cast<const TComboBox*>(c)) hgt = 200;   // room for the drop-down list
-    if (dynamic_cast<const TBevel*>(c)) hgt = 2;
-    RECT r{c->Left(), c->Top(), c->Left() + w, c->Top() + hgt};
-    return r;
-}
-
-// Places the controls aligned to the bottom and to the client area of a parent.
-void Realign(TWinControl* parent) {
-    HWND ph = H(parent);
-    if (!ph) return;
-    RECT cr;
-    GetClientRect(ph, &cr);
-    int bottom = cr.bottom;
-    for (TControl* c : parent->Controls())
-        if (c->Align() == TAlign::alBottom && H(c)) {
-            RECT wr;
-            GetWindowRect(H(c), &wr);
-            int hgt = wr.bottom - wr.top;
-            bottom -= hgt;
-            MoveWindow(H(c), 0, bottom, cr.right, hgt, TRUE);
-        }
-    for (TControl* c : parent->Controls())
-        if (c->Align() == TAlign::alClient && H(c)) MoveWindow(H(c), 0, 0, cr.right, bottom, TRUE);
-}
-
 void ApplyState(TControl* c, TChange what);
-void AddTooltips(HWND tip, HWND form, TWinControl* parent);
 
-void CreateChild(TControl* c) {
-    HWND parent = H(c->Parent());
-    if (!parent || H(c)) return;
-    const char* cls = "STATIC";
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (c->Visible() ? WS_VISIBLE : 0) | (c->Enabled() ? 0 : WS_DISABLED);
-    DWORD ex = 0;
-    std::string text = c->Caption();
-    if (dynamic_cast<TPageControl*>(c) || dynamic_cast<TTabSheet*>(c) || dynamic_cast<TPanel*>(c) ||
-        dynamic_cast<TGroupBox*>(c)) {
-        cls = kContainerClass;
-        style |= WS_CLIPCHILDREN;
-        ex |= WS_EX_CONTROLPARENT;
-        text.clear();
-    } else if (auto* l = dynamic_cast<TLabel*>(c)) {
-        style |= SS_NOTIFY | (l->Alignment == TLabel::TAlignment::taRightJustify ? SS_RIGHT
-                              : l->Alignment == TLabel::TAlignment::taCenter    ? SS_CENTER
-                              : l->WordWrap                                     ? SS_LEFT
-                                                                                : SS_LEFTNOWORDWRAP);
-    } else if (dynamic_cast<TStaticText*>(c)) {
-        style |= SS_LEFTNOWORDWRAP;
-    } else if (dynamic_cast<TBevel*>(c)) {
-        style |= SS_ETCHEDHORZ;
-        text.clear();
-    } else if (dynamic_cast<TImage*>(c)) {
-        style |= SS_BITMAP;
-        text.clear();
-    } else if (dynamic_cast<TBitBtn*>(c)) {
-        cls = "BUTTON";
-        style |= BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP;   // glyph and caption drawn by DrawBitBtn
-    } else if (dynamic_cast<TCheckBox*>(c)) {
-        cls = "BUTTON";
-        style |= BS_CHECKBOX | BS_NOTIFY | WS_TABSTOP;
-    } else if (dynamic_cast<TRadioButton*>(c)) {
-        cls = "BUTTON";
-        style |= BS_RADIOBUTTON | BS_NOTIFY | WS_TABSTOP;
-    } else if (dynamic_cast<TSpinEdit*>(c)) {
-        cls = "EDIT";
-        style |= ES_AUTOHSCROLL | WS_TABSTOP;
-        ex |= WS_EX_CLIENTEDGE;
-    } else if (dynamic_cast<TComboBox*>(c)) {
-        cls = "COMBOBOX";
-        style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-        text.clear();
-    } else if (auto* e = dynamic_cast<TEdit*>(c)) {
-        cls = "EDIT";
-        style |= ES_AUTOHSCROLL | WS_TABSTOP | (e->ReadOnly ? ES_READONLY : 0);
-        ex |= WS_EX_CLIENTEDGE;
-    } else if (auto* m = dynamic_cast<TMemo*>(c)) {
-        cls = "EDIT";
-        style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP | (m->ReadOnly ? ES_READONLY : 0) |
-                 (m->ScrollBars ? WS_VSCROLL | WS_HSCROLL : 0) | (m->WordWrap ? 0 : ES_AUTOHSCROLL);
-        if (m->Border) ex |= WS_EX_CLIENTEDGE;
-        text = JoinLines(m->Lines());
-    } else if (auto* p = dynamic_cast<TProgressBar*>(c)) {
-        cls = PROGRESS_CLASSA;
-        style |= p->Smooth ? PBS_SMOOTH : 0;
-        text.clear();
-    } else if (dynamic_cast<TStatusBar*>(c)) {
-        cls = STATUSCLASSNAMEA;
-    }
-    RECT r = ControlRect(c);
-    HWND h = CreateWindowExA(ex, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             parent, reinterpret_cast<HMENU>(INT_PTR(S().nextId++)), S().instance, nullptr);
-    if (!h) return;
-    SetPropA(h, kControlProp, c);
-    c->SetHandle(h);
-    SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), FALSE);
-    // A memo has no maximum length: the largest limit the edit control takes (0 asks for it),
-    // not its default of some 30,000 characters.
-    if (dynamic_cast<TMemo*>(c)) SendMessageA(h, EM_LIMITTEXT, 0, 0);
-    // A link label lies over the blanks of another label: it must be above it to be seen
-    // and clicked.
-    if (dynamic_cast<TLabel*>(c) && c->HandCursor) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
-        HWND ud = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | (c->Visible() ? WS_VISIBLE : 0) | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
-                                  0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(S().nextId++)), S().instance, nullptr);
-        SetPropA(ud, kControlProp, spin);
-        SendMessageA(ud, UDM_SETBUDDY, WPARAM(h), 0);
-        SendMessageA(ud, UDM_SETRANGE32, 0, 100);
-        SendMessageA(ud, UDM_SETPOS32, 0, 50);
-        S().buddies[c] = ud;
-    }
-    for (TChange w : {TChange::State, TChange::Items, TChange::Range, TChange::Picture}) ApplyState(c, w);
-    if (auto* wc = dynamic_cast<TWinControl*>(c)) {
-        for (TControl* child : wc->Controls()) CreateChild(child);
-        Realign(wc);
-    }
-}
-
-// Windows' tab order follows the windows' order: put the focusable children in TabOrder.
-void OrderTabs(TWinControl* parent) {
-    std::vector<TWinControl*> tabs;
-    for (TControl* c : parent->Controls())
-        if (auto* w = dynamic_cast<TWinControl*>(c)) {
-            if (H(w) && w->TabOrder >= 0) tabs.push_back(w);
-            OrderTabs(w);
-        }
-    std::stable_sort(tabs.begin(), tabs.end(), [](TWinControl* a, TWinControl* b) { return a->TabOrder < b->TabOrder; });
-    HWND after = HWND_TOP;
-    for (TWinControl* w : tabs) {
-        SetWindowPos(H(w), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        after = H(w);
-    }
-}
-
-void CreateForm(TForm* f) {
-    EnsureReady();
-    DWORD style = WS_CLIPCHILDREN, ex = 0;
-    switch (f->BorderStyle) {
-    case TBorderStyle::bsNone: style |= WS_POPUP; break;
-    case TBorderStyle::bsDialog: style |= WS_POPUP | WS_CAPTION; ex |= WS_EX_DLGMODALFRAME; break;
-    case TBorderStyle::bsSingle: style |= WS_OVERLAPPED | WS_CAPTION; break;
-    case TBorderStyle::bsSizeable: style |= WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME; break;
-    case TBorderStyle::bsToolWindow: style |= WS_POPUP | WS_CAPTION; ex |= WS_EX_TOOLWINDOW; break;
-    case TBorderStyle::bsSizeToolWin: style |= WS_POPUP | WS_CAPTION | WS_THICKFRAME; ex |= WS_EX_TOOLWINDOW; break;
-    }
-    if (f->BorderStyle != TBorderStyle::bsNone && f->BorderIcons.SystemMenu) {
-        style |= WS_SYSMENU;
-        if (f->BorderStyle != TBorderStyle::bsDialog) {
-            if (f->BorderIcons.Minimize) style |= WS_MINIMIZEBOX;
-            if (f->BorderIcons.Maximize) style |= WS_MAXIMIZEBOX;
-        }
-    }
-    if (f->StayOnTop) ex |= WS_EX_TOPMOST;
-    ex |= WS_EX_CONTROLPARENT;
-    int w = f->Width(), hgt = f->Height();
-    if (f->ClientWidth > 0 && f->ClientHeight > 0) {
-        RECT r{0, 0, f->ClientWidth, f->ClientHeight};
-        AdjustWindowRectEx(&r, style, FALSE, ex);
-        w = r.right - r.left;
-        hgt = r.bottom - r.top;
-    }
-    int x = f->Left(), y = f->Top();
-    if (f->Position == TPosition::poScreenCenter) {
-        x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-        y = (GetSystemMetrics(SM_CYSCREEN) - hgt) / 2;
-    }
-    HWND h = CreateWindowExA(ex, kFormClass, f->Caption().c_str(), style, x, y, w, hgt, nullptr, nullptr,
-                             S().instance, nullptr);
-    if (!h) return;
-    SetPropA(h, kControlProp, f);
-    f->SetHandle(h);
-    for (TControl* child : f->Controls()) CreateChild(child);
-    OrderTabs(f);
-    Realign(f);
-    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h, nullptr, S().instance, nullptr);
-    if (tip) AddTooltips(tip, h, f);
-}
-
-TForm* FormOf(HWND h) {
-    HWND root = h ? GetAncestor(h, GA_ROOT) : nullptr;
-    return dynamic_cast<TForm*>(FromHwnd(root));
-}
-
-void ApplyState(TControl* c, TChange what) {
-    HWND h = H(c);
-    if (!h) return;
-    switch (what) {
-    case TChange::Bounds:
-        if (!dynamic_cast<TForm*>(c)) {
-            RECT r = ControlRect(c);
-            MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-            if (auto it = S().buddies.find(c); it != S().buddies.end()) SendMessageA(it->second, UDM_SETBUDDY, WPARAM(h), 0);
-        } else {
-            SetWindowPos(h, nullptr, c->Left(), c->Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        break;
-    case TChange::Visible:
-        if (!dynamic_cast<TForm*>(c)) {
-            ShowWindow(h, c->Visible() ? SW_SHOWNA : SW_HIDE);
-            if (auto it = S().buddies.find(c); it != S().buddies.end()) ShowWindow(it->second, c->Visible() ? SW_SHOWNA : SW_HIDE);
-        }
-        break;
-    case TChange::Enabled:
-        EnableWindow(h, c->Enabled());
-        if (auto it = S().buddies.find(c); it != S().buddies.end()) EnableWindow(it->second, c->Enabled());
-        break;
-    case TChange::Caption:
-        if (dynamic_cast<TComboBox*>(c) || dynamic_cast<TProgressBar*>(c)) break;
-        if (!S().syncing && WindowText(h) != c->Caption()) SetWindowTextA(h, c->Caption().c_str());
-        if (auto* l = dynamic_cast<TLabel*>(c); l && l->AutoSize && !l->WordWrap) ApplyState(c, TChange::Bounds);
-        break;
-    case TChange::Font:
-        SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), TRUE);
-        break;
-    case TChange::State:
-        if (auto* cb = dynamic_cast<TCheckBox*>(c)) SendMessageA(h, BM_SETCHECK, cb->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-        else if (auto* rb = dynamic_cast<TRadioButton*>(c)) SendMessageA(h, BM_SETCHECK, rb->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-        else if (auto* co = dynamic_cast<TComboBox*>(c)) SendMessageA(h, CB_SETCURSEL, WPARAM(co->ItemIndex()), 0);
-        else if (auto* pb = dynamic_cast<TProgressBar*>(c)) SendMessageA(h, PBM_SETPOS, WPARAM(pb->Position()), 0);
-        break;
-    case TChange::Items:
-        if (auto* co = dynamic_cast<TComboBox*>(c)) {
-            SendMessageA(h, CB_RESETCONTENT, 0, 0);
-            for (const std::string& s : co->Items()) SendMessageA(h, CB_ADDSTRING, 0, LPARAM(s.c_str()));
-            SendMessageA(h, CB_SETCURSEL, WPARAM(co->ItemIndex()), 0);
-        } else if (auto* m = dynamic_cast<TMemo*>(c); m && !S().syncing) {
-            SetWindowTextA(h, JoinLines(m->Lines()).c_str());
-        }
-        break;
-    case TChange::Range:
-        if (auto* pb = dynamic_cast<TProgressBar*>(c)) {
-            SendMessageA(h, PBM_SETRANGE32, WPARAM(pb->Min()), LPARAM(pb->Max()));
-            SendMessageA(h, PBM_SETPOS, WPARAM(pb->Position()), 0);
-        }
-        break;
-    case TChange::Picture:
-        if (auto* img = dynamic_cast<TImage*>(c); img && !img->Picture().Empty()) {
-            HANDLE bmp = LoadImageA(S().instance, img->Picture().ResourceName.c_str(), IMAGE_BITMAP, 0, 0, 0);
-            if (bmp) {
-                // The control hands back the bitmap it showed, which is ours to free; one
-                // that keeps a copy of its own leaves the one given to it ours as well.
-                auto old = reinterpret_cast<HGDIOBJ>(SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bmp)));
-                if (old && old != bmp) DeleteObject(old);
-                if (reinterpret_cast<HANDLE>(SendMessageA(h, STM_GETIMAGE, IMAGE_BITMAP, 0)) != bmp) DeleteObject(bmp);
-            }
-        }
-        break;
-    }
-}
+// --- drawing ------------------------------------------------------------------------------
 
 HBITMAP Glyph(const std::string& name) {
     auto it = S().glyphs.find(name);
@@ -499,6 +240,419 @@ void PaintGroupBox(TGroupBox* g, HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// --- the kinds of control -----------------------------------------------------------------
+// Everything that differs between kinds of control is in the kind's row of kKinds: its
+// window class and styles, what its window text shows, a window size of its own, which
+// notifications reach which of its handlers, and how the state it holds beyond the common
+// properties goes to its window. The common properties (bounds, visibility, enabling,
+// caption, font) are ApplyState's.
+
+// What a kind's window text shows.
+enum class Shows { Caption, Nothing, Lines };
+
+// A notification of WM_COMMAND (its code) and the handler it reaches.
+struct Notice {
+    UINT code;
+    void (*handler)(TControl* c, HWND h);
+};
+
+struct Kind {
+    bool (*is)(const TControl* c);
+    const char* windowClass;   // null: the layer's container window, which holds children
+    DWORD style, exStyle;      // beyond the common WS_CHILD, visibility and enabling
+    void (*styles)(const TControl* c, DWORD& style, DWORD& exStyle);   // styles from properties
+    Shows text;
+    void (*size)(const TControl* c, int& width, int& height);   // where the window's size is not the control's
+    void (*created)(TControl* c, HWND h);                         // once its window exists
+    void (*apply)(TControl* c, HWND h, TChange what);             // after the common properties
+    Notice notices[3];                                            // unused ones have no handler
+    void (*draw)(TControl* c, const DRAWITEMSTRUCT* di);          // an owner-drawn window
+    void (*paint)(TControl* c, HWND h);                           // paints its own window
+    LRESULT (*notify)(TControl* c, const NMHDR* nm);              // WM_NOTIFY of a window of its
+};
+
+template <class T>
+bool Is(const TControl* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+}
+
+// Notification handlers.
+void FocusIn(TControl* c, HWND) {
+    auto* w = static_cast<TWinControl*>(c);
+    Application->Dispatch([w] { w->FocusArrived(); });
+}
+
+void FocusOut(TControl* c, HWND) {
+    auto* w = static_cast<TWinControl*>(c);
+    Application->Dispatch([w] { w->FocusLeft(); });
+}
+
+template <class T>
+void Click(TControl* c, HWND) {
+    static_cast<T*>(c)->UserClick();
+}
+
+// A radio button that the focus reaches by Tab or by code stays as it is.
+void ClickRadio(TControl* c, HWND) {
+    if (!S().suppressFocusClick) static_cast<TRadioButton*>(c)->UserClick();
+}
+
+// The user's typing: the text goes to the control, whose OnChange runs.
+template <class T>
+void Typed(TControl* c, HWND h) {
+    if (S().syncing) return;
+    std::string text = WindowText(h);
+    S().syncing = true;
+    Application->Dispatch([c, &text] { static_cast<T*>(c)->SetText(text); });
+    S().syncing = false;
+}
+
+// A spin edit's text is taken as it is; the range is its rule when the focus leaves.
+void SpinTyped(TControl* c, HWND h) {
+    S().syncing = true;
+    static_cast<TSpinEdit*>(c)->SetText(WindowText(h));
+    S().syncing = false;
+}
+
+void ComboPicked(TControl* c, HWND h) {
+    static_cast<TComboBox*>(c)->UserSelect(int(SendMessageA(h, CB_GETCURSEL, 0, 0)));
+}
+
+// Styles from properties.
+void LabelStyles(const TControl* c, DWORD& style, DWORD&) {
+    auto* l = static_cast<const TLabel*>(c);
+    style |= l->Alignment == TLabel::TAlignment::taRightJustify ? SS_RIGHT
+           : l->Alignment == TLabel::TAlignment::taCenter       ? SS_CENTER
+           : l->WordWrap                                        ? SS_LEFT
+                                                                : SS_LEFTNOWORDWRAP;
+}
+
+void EditStyles(const TControl* c, DWORD& style, DWORD&) {
+    if (static_cast<const TEdit*>(c)->ReadOnly) style |= ES_READONLY;
+}
+
+void MemoStyles(const TControl* c, DWORD& style, DWORD& exStyle) {
+    auto* m = static_cast<const TMemo*>(c);
+    style |= (m->ReadOnly ? ES_READONLY : 0) | (m->ScrollBars ? WS_VSCROLL | WS_HSCROLL : 0) |
+             (m->WordWrap ? 0 : ES_AUTOHSCROLL);
+    if (m->Border) exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void ProgressStyles(const TControl* c, DWORD& style, DWORD&) {
+    if (static_cast<const TProgressBar*>(c)->Smooth) style |= PBS_SMOOTH;
+}
+
+// Window sizes.
+bool LabelFitsCaption(const TControl* c) {
+    auto* l = static_cast<const TLabel*>(c);
+    return l->AutoSize && !l->WordWrap;
+}
+
+void LabelSize(const TControl* c, int& width, int& height) {
+    if (!LabelFitsCaption(c)) return;
+    SIZE sz = LabelExtent(c, c->Caption());
+    width = sz.cx;
+    height = std::max<int>(height, sz.cy);
+}
+
+void ComboSize(const TControl*, int&, int& height) { height = 200; }   // room for the drop-down list
+void BevelSize(const TControl*, int&, int& height) { height = 2; }
+
+// Once the window exists.
+// A link label lies over the blanks of another label: it must be above it to be seen and
+// clicked.
+void LabelCreated(TControl* c, HWND h) {
+    if (c->HandCursor) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// A memo has no maximum length: the largest limit the edit control takes (0 asks for it),
+// not its default of some 30,000 characters.
+void MemoCreated(TControl*, HWND h) { SendMessageA(h, EM_LIMITTEXT, 0, 0); }
+
+// A spin edit's arrows are an up-down window beside the edit, its buddy.
+void SpinCreated(TControl* c, HWND h) {
+    HWND ud = CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | (c->Visible() ? WS_VISIBLE : 0) | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
+                              0, 0, 0, 0, GetParent(h), reinterpret_cast<HMENU>(INT_PTR(S().nextId++)), S().instance, nullptr);
+    SetPropA(ud, kControlProp, c);
+    SendMessageA(ud, UDM_SETBUDDY, WPARAM(h), 0);
+    S().buddies[c] = ud;
+}
+
+// State to messages.
+template <class T>
+void ApplyChecked(TControl* c, HWND h, TChange what) {
+    if (what == TChange::State) SendMessageA(h, BM_SETCHECK, static_cast<T*>(c)->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ApplyLabel(TControl* c, HWND, TChange what) {
+    if (what == TChange::Caption && LabelFitsCaption(c)) ApplyState(c, TChange::Bounds);
+}
+
+void ApplyImage(TControl* c, HWND h, TChange what) {
+    auto* img = static_cast<TImage*>(c);
+    if (what != TChange::Picture || img->Picture().Empty()) return;
+    HANDLE bmp = LoadImageA(S().instance, img->Picture().ResourceName.c_str(), IMAGE_BITMAP, 0, 0, 0);
+    if (!bmp) return;
+    // The control hands back the bitmap it showed, which is ours to free; one that keeps a
+    // copy of its own leaves the one given to it ours as well.
+    auto old = reinterpret_cast<HGDIOBJ>(SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bmp)));
+    if (old && old != bmp) DeleteObject(old);
+    if (reinterpret_cast<HANDLE>(SendMessageA(h, STM_GETIMAGE, IMAGE_BITMAP, 0)) != bmp) DeleteObject(bmp);
+}
+
+void ApplyCombo(TControl* c, HWND h, TChange what) {
+    auto* co = static_cast<TComboBox*>(c);
+    if (what == TChange::Items) {
+        SendMessageA(h, CB_RESETCONTENT, 0, 0);
+        for (const std::string& s : co->Items()) SendMessageA(h, CB_ADDSTRING, 0, LPARAM(s.c_str()));
+    }
+    if (what == TChange::Items || what == TChange::State) SendMessageA(h, CB_SETCURSEL, WPARAM(co->ItemIndex()), 0);
+}
+
+void ApplyMemo(TControl* c, HWND h, TChange what) {
+    if (what == TChange::Items && !S().syncing) SetWindowTextA(h, static_cast<TMemo*>(c)->Text().c_str());
+}
+
+void ApplyProgress(TControl* c, HWND h, TChange what) {
+    auto* pb = static_cast<TProgressBar*>(c);
+    if (what == TChange::Range) SendMessageA(h, PBM_SETRANGE32, WPARAM(pb->Min()), LPARAM(pb->Max()));
+    if (what == TChange::Range || what == TChange::State) SendMessageA(h, PBM_SETPOS, WPARAM(pb->Position()), 0);
+}
+
+// The up-down follows its spin edit. It holds the spin edit's range (a spin edit without
+// one, MinValue equal to MaxValue, has the up-down's widest) with its own position in the
+// middle: every step is the spin edit's (UDN_DELTAPOS is answered 1), so the up-down never
+// moves and both arrows always report.
+void ApplySpin(TControl* c, HWND h, TChange what) {
+    auto it = S().buddies.find(c);
+    if (it == S().buddies.end()) return;
+    HWND ud = it->second;
+    auto* spin = static_cast<TSpinEdit*>(c);
+    switch (what) {
+    case TChange::Bounds: SendMessageA(ud, UDM_SETBUDDY, WPARAM(h), 0); break;
+    case TChange::Visible: ShowWindow(ud, c->Visible() ? SW_SHOWNA : SW_HIDE); break;
+    case TChange::Enabled: EnableWindow(ud, c->Enabled()); break;
+    case TChange::Range: {
+        int lo = spin->MinValue(), hi = spin->MaxValue();
+        if (lo >= hi) lo = UD_MINVAL, hi = UD_MAXVAL;
+        SendMessageA(ud, UDM_SETRANGE32, WPARAM(lo), LPARAM(hi));
+        SendMessageA(ud, UDM_SETPOS32, 0, LPARAM(lo + int((static_cast<long long>(hi) - lo) / 2)));
+        break;
+    }
+    default: break;
+    }
+}
+
+LRESULT SpinNotify(TControl* c, const NMHDR* nm) {
+    if (nm->code != UDN_DELTAPOS) return 0;
+    int delta = reinterpret_cast<const NMUPDOWN*>(nm)->iDelta;
+    static_cast<TSpinEdit*>(c)->UserStep(delta > 0 ? 1 : -1);
+    return 1;   // the up-down's own position is not used
+}
+
+// Owner drawing and painting.
+void DrawBitBtnItem(TControl* c, const DRAWITEMSTRUCT* di) { DrawBitBtn(static_cast<TBitBtn*>(c), di); }
+void PaintGroupBoxWindow(TControl* c, HWND h) { PaintGroupBox(static_cast<TGroupBox*>(c), h); }
+
+const Kind kKinds[] = {
+    {.is = Is<TPageControl>, .text = Shows::Nothing},
+    {.is = Is<TTabSheet>, .text = Shows::Nothing},
+    {.is = Is<TPanel>, .text = Shows::Nothing},
+    {.is = Is<TGroupBox>, .text = Shows::Nothing, .paint = PaintGroupBoxWindow},
+    {.is = Is<TLabel>, .windowClass = "STATIC", .style = SS_NOTIFY, .styles = LabelStyles, .size = LabelSize,
+     .created = LabelCreated, .apply = ApplyLabel, .notices = {{STN_CLICKED, Click<TLabel>}}},
+    {.is = Is<TStaticText>, .windowClass = "STATIC", .style = SS_LEFTNOWORDWRAP},
+    {.is = Is<TBevel>, .windowClass = "STATIC", .style = SS_ETCHEDHORZ, .text = Shows::Nothing, .size = BevelSize},
+    {.is = Is<TImage>, .windowClass = "STATIC", .style = SS_BITMAP, .text = Shows::Nothing, .apply = ApplyImage},
+    // Glyph and caption drawn by DrawBitBtn.
+    {.is = Is<TBitBtn>, .windowClass = "BUTTON", .style = BS_OWNERDRAW | BS_NOTIFY | WS_TABSTOP,
+     .notices = {{BN_SETFOCUS, FocusIn}, {BN_KILLFOCUS, FocusOut}, {BN_CLICKED, Click<TBitBtn>}},
+     .draw = DrawBitBtnItem},
+    {.is = Is<TCheckBox>, .windowClass = "BUTTON", .style = BS_CHECKBOX | BS_NOTIFY | WS_TABSTOP,
+     .apply = ApplyChecked<TCheckBox>,
+     .notices = {{BN_SETFOCUS, FocusIn}, {BN_KILLFOCUS, FocusOut}, {BN_CLICKED, Click<TCheckBox>}}},
+    {.is = Is<TRadioButton>, .windowClass = "BUTTON", .style = BS_RADIOBUTTON | BS_NOTIFY | WS_TABSTOP,
+     .apply = ApplyChecked<TRadioButton>,
+     .notices = {{BN_SETFOCUS, FocusIn}, {BN_KILLFOCUS, FocusOut}, {BN_CLICKED, ClickRadio}}},
+    {.is = Is<TSpinEdit>, .windowClass = "EDIT", .style = ES_AUTOHSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE,
+     .created = SpinCreated, .apply = ApplySpin,
+     .notices = {{EN_SETFOCUS, FocusIn}, {EN_KILLFOCUS, FocusOut}, {EN_CHANGE, SpinTyped}},
+     .notify = SpinNotify},
+    {.is = Is<TComboBox>, .windowClass = "COMBOBOX", .style = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     .text = Shows::Nothing, .size = ComboSize, .apply = ApplyCombo,
+     .notices = {{CBN_SETFOCUS, FocusIn}, {CBN_KILLFOCUS, FocusOut}, {CBN_SELCHANGE, ComboPicked}}},
+    {.is = Is<TEdit>, .windowClass = "EDIT", .style = ES_AUTOHSCROLL | WS_TABSTOP, .exStyle = WS_EX_CLIENTEDGE,
+     .styles = EditStyles, .notices = {{EN_SETFOCUS, FocusIn}, {EN_KILLFOCUS, FocusOut}, {EN_CHANGE, Typed<TEdit>}}},
+    {.is = Is<TMemo>, .windowClass = "EDIT", .style = ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP, .styles = MemoStyles,
+     .text = Shows::Lines, .created = MemoCreated, .apply = ApplyMemo,
+     .notices = {{EN_SETFOCUS, FocusIn}, {EN_KILLFOCUS, FocusOut}, {EN_CHANGE, Typed<TMemo>}}},
+    {.is = Is<TProgressBar>, .windowClass = PROGRESS_CLASSA, .styles = ProgressStyles, .text = Shows::Nothing,
+     .apply = ApplyProgress},
+    {.is = Is<TStatusBar>, .windowClass = STATUSCLASSNAMEA},
+};
+
+// Any other control (a form among them) is a plain static window showing its caption.
+const Kind kPlain{.windowClass = "STATIC"};
+
+const Kind& KindOf(const TControl* c) {
+    for (const Kind& k : kKinds)
+        if (k.is(c)) return k;
+    return kPlain;
+}
+RECT ControlRect(const TControl* c) {
+    int w = c->Width(), hgt = c->Height();
+    if (auto size = KindOf(c).size) size(c, w, hgt);
+    RECT r{c->Left(), c->Top(), c->Left() + w, c->Top() + hgt};
+    return r;
+}
+
+// Places the controls aligned to the bottom and to the client area of a parent.
+void Realign(TWinControl* parent) {
+    HWND ph = H(parent);
+    if (!ph) return;
+    RECT cr;
+    GetClientRect(ph, &cr);
+    int bottom = cr.bottom;
+    for (TControl* c : parent->Controls())
+        if (c->Align() == TAlign::alBottom && H(c)) {
+            RECT wr;
+            GetWindowRect(H(c), &wr);
+            int hgt = wr.bottom - wr.top;
+            bottom -= hgt;
+            MoveWindow(H(c), 0, bottom, cr.right, hgt, TRUE);
+        }
+    for (TControl* c : parent->Controls())
+        if (c->Align() == TAlign::alClient && H(c)) MoveWindow(H(c), 0, 0, cr.right, bottom, TRUE);
+}
+
+void AddTooltips(HWND tip, HWND form, TWinControl* parent);
+
+void CreateChild(TControl* c) {
+    HWND parent = H(c->Parent());
+    if (!parent || H(c)) return;
+    const Kind& k = KindOf(c);
+    const char* cls = k.windowClass ? k.windowClass : kContainerClass;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (c->Visible() ? WS_VISIBLE : 0) | (c->Enabled() ? 0 : WS_DISABLED) | k.style;
+    DWORD ex = k.exStyle;
+    if (!k.windowClass) {
+        style |= WS_CLIPCHILDREN;
+        ex |= WS_EX_CONTROLPARENT;
+    }
+    if (k.styles) k.styles(c, style, ex);
+    std::string text = k.text == Shows::Caption ? c->Caption()
+                     : k.text == Shows::Lines   ? static_cast<const TMemo*>(c)->Text()
+                                                : std::string();
+    RECT r = ControlRect(c);
+    HWND h = CreateWindowExA(ex, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             parent, reinterpret_cast<HMENU>(INT_PTR(S().nextId++)), S().instance, nullptr);
+    if (!h) return;
+    SetPropA(h, kControlProp, c);
+    c->SetHandle(h);
+    SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), FALSE);
+    if (k.created) k.created(c, h);
+    for (TChange w : {TChange::State, TChange::Items, TChange::Range, TChange::Picture}) ApplyState(c, w);
+    if (auto* wc = dynamic_cast<TWinControl*>(c)) {
+        for (TControl* child : wc->Controls()) CreateChild(child);
+        Realign(wc);
+    }
+}
+
+// Windows' tab order follows the windows' order: put the focusable children in TabOrder.
+void OrderTabs(TWinControl* parent) {
+    std::vector<TWinControl*> tabs;
+    for (TControl* c : parent->Controls())
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+            if (H(w) && w->TabOrder >= 0) tabs.push_back(w);
+            OrderTabs(w);
+        }
+    std::stable_sort(tabs.begin(), tabs.end(), [](TWinControl* a, TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    HWND after = HWND_TOP;
+    for (TWinControl* w : tabs) {
+        SetWindowPos(H(w), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = H(w);
+    }
+}
+
+void CreateForm(TForm* f) {
+    EnsureReady();
+    DWORD style = WS_CLIPCHILDREN, ex = 0;
+    switch (f->BorderStyle) {
+    case TBorderStyle::bsNone: style |= WS_POPUP; break;
+    case TBorderStyle::bsDialog: style |= WS_POPUP | WS_CAPTION; ex |= WS_EX_DLGMODALFRAME; break;
+    case TBorderStyle::bsSingle: style |= WS_OVERLAPPED | WS_CAPTION; break;
+    case TBorderStyle::bsSizeable: style |= WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME; break;
+    case TBorderStyle::bsToolWindow: style |= WS_POPUP | WS_CAPTION; ex |= WS_EX_TOOLWINDOW; break;
+    case TBorderStyle::bsSizeToolWin: style |= WS_POPUP | WS_CAPTION | WS_THICKFRAME; ex |= WS_EX_TOOLWINDOW; break;
+    }
+    if (f->BorderStyle != TBorderStyle::bsNone && f->BorderIcons.SystemMenu) {
+        style |= WS_SYSMENU;
+        if (f->BorderStyle != TBorderStyle::bsDialog) {
+            if (f->BorderIcons.Minimize) style |= WS_MINIMIZEBOX;
+            if (f->BorderIcons.Maximize) style |= WS_MAXIMIZEBOX;
+        }
+    }
+    if (f->StayOnTop) ex |= WS_EX_TOPMOST;
+    ex |= WS_EX_CONTROLPARENT;
+    int w = f->Width(), hgt = f->Height();
+    if (f->ClientWidth > 0 && f->ClientHeight > 0) {
+        RECT r{0, 0, f->ClientWidth, f->ClientHeight};
+        AdjustWindowRectEx(&r, style, FALSE, ex);
+        w = r.right - r.left;
+        hgt = r.bottom - r.top;
+    }
+    int x = f->Left(), y = f->Top();
+    if (f->Position == TPosition::poScreenCenter) {
+        x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+        y = (GetSystemMetrics(SM_CYSCREEN) - hgt) / 2;
+    }
+    HWND h = CreateWindowExA(ex, kFormClass, f->Caption().c_str(), style, x, y, w, hgt, nullptr, nullptr,
+                             S().instance, nullptr);
+    if (!h) return;
+    SetPropA(h, kControlProp, f);
+    f->SetHandle(h);
+    for (TControl* child : f->Controls()) CreateChild(child);
+    OrderTabs(f);
+    Realign(f);
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h, nullptr, S().instance, nullptr);
+    if (tip) AddTooltips(tip, h, f);
+}
+
+TForm* FormOf(HWND h) {
+    HWND root = h ? GetAncestor(h, GA_ROOT) : nullptr;
+    return dynamic_cast<TForm*>(FromHwnd(root));
+}
+
+void ApplyState(TControl* c, TChange what) {
+    HWND h = H(c);
+    if (!h) return;
+    const Kind& k = KindOf(c);
+    switch (what) {
+    case TChange::Bounds:
+        if (!dynamic_cast<TForm*>(c)) {
+            RECT r = ControlRect(c);
+            MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        } else {
+            SetWindowPos(h, nullptr, c->Left(), c->Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        break;
+    case TChange::Visible:
+        if (!dynamic_cast<TForm*>(c)) ShowWindow(h, c->Visible() ? SW_SHOWNA : SW_HIDE);
+        break;
+    case TChange::Enabled:
+        EnableWindow(h, c->Enabled());
+        break;
+    case TChange::Caption:
+        if (k.text == Shows::Caption && !S().syncing && WindowText(h) != c->Caption()) SetWindowTextA(h, c->Caption().c_str());
+        break;
+    case TChange::Font:
+        SendMessageA(h, WM_SETFONT, WPARAM(FontFor(c->Font())), TRUE);
+        break;
+    default: break;   // the kind's own state
+    }
+    if (k.apply) k.apply(c, h, what);
+}
+
 // Tooltips: the hint of every control that shows one, on a tooltip window of the form.
 void AddTooltips(HWND tip, HWND form, TWinControl* parent) {
     for (TControl* c : parent->Controls()) {
@@ -515,64 +669,25 @@ void AddTooltips(HWND tip, HWND form, TWinControl* parent) {
     }
 }
 
-// A click of a child window, as the user's click on its control.
-void Clicked(TControl* c) {
-    if (auto* b = dynamic_cast<TBitBtn*>(c)) b->UserClick();
-    else if (auto* cb = dynamic_cast<TCheckBox*>(c)) cb->UserClick();
-    else if (auto* rb = dynamic_cast<TRadioButton*>(c)) {
-        if (!S().suppressFocusClick) rb->UserClick();
-    } else if (auto* l = dynamic_cast<TLabel*>(c)) l->UserClick();
-}
-
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND: {
+        // A child's notification, to the handler its kind names for it.
         HWND child = reinterpret_cast<HWND>(lp);
         TControl* c = FromHwnd(child);
         if (!c) break;
         UINT code = HIWORD(wp);
-        auto* w = dynamic_cast<TWinControl*>(c);
-        bool button = dynamic_cast<TBitBtn*>(c) || dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c);
-        if (button && code == BN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
-        else if (button && code == BN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
-        else if (button && code == BN_CLICKED) Clicked(c);
-        else if (dynamic_cast<TLabel*>(c) && code == STN_CLICKED) Clicked(c);
-        else if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
-            if (code == EN_CHANGE) {
-                S().syncing = true;
-                spin->SetText(WindowText(child));
-                S().syncing = false;
-            } else if (code == EN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
-            else if (code == EN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
-        } else if (auto* co = dynamic_cast<TComboBox*>(c)) {
-            if (code == CBN_SELCHANGE) co->UserSelect(int(SendMessageA(child, CB_GETCURSEL, 0, 0)));
-            else if (code == CBN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
-            else if (code == CBN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
-        } else if (dynamic_cast<TMemo*>(c) || dynamic_cast<TEdit*>(c)) {
-            if (code == EN_SETFOCUS) Application->Dispatch([w] { w->FocusArrived(); });
-            else if (code == EN_KILLFOCUS) Application->Dispatch([w] { w->FocusLeft(); });
-            else if (code == EN_CHANGE && !S().syncing) {
-                // The user's typing: the text goes to the control, whose OnChange runs.
-                std::string text = WindowText(child);
-                S().syncing = true;
-                Application->Dispatch([c, &text] {
-                    if (auto* e = dynamic_cast<TEdit*>(c)) e->SetText(text);
-                    else static_cast<TMemo*>(c)->SetText(text);
-                });
-                S().syncing = false;
+        for (const Notice& n : KindOf(c).notices)
+            if (n.handler && n.code == code) {
+                n.handler(c, child);
+                break;
             }
-        }
         return 0;
     }
     case WM_NOTIFY: {
         auto* nm = reinterpret_cast<NMHDR*>(lp);
-        if (nm->code == UDN_DELTAPOS) {
-            if (auto* spin = dynamic_cast<TSpinEdit*>(FromHwnd(nm->hwndFrom))) {
-                int delta = reinterpret_cast<NMUPDOWN*>(lp)->iDelta;
-                spin->UserStep(delta > 0 ? 1 : -1);
-            }
-            return 1;   // the control's own value is not used
-        }
+        if (TControl* c = FromHwnd(nm->hwndFrom))
+            if (auto notify = KindOf(c).notify) return notify(c, nm);
         break;
     }
     case WM_CTLCOLORSTATIC:
@@ -598,17 +713,19 @@ LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-        if (auto* b = dynamic_cast<TBitBtn*>(FromHwnd(di->hwndItem))) {
-            DrawBitBtn(b, di);
-            return TRUE;
-        }
+        if (TControl* c = FromHwnd(di->hwndItem))
+            if (auto draw = KindOf(c).draw) {
+                draw(c, di);
+                return TRUE;
+            }
         break;
     }
     case WM_PAINT:
-        if (auto* g = dynamic_cast<TGroupBox*>(FromHwnd(hwnd))) {
-            PaintGroupBox(g, hwnd);
-            return 0;
-        }
+        if (TControl* c = FromHwnd(hwnd))
+            if (auto paint = KindOf(c).paint) {
+                paint(c, hwnd);
+                return 0;
+            }
         break;
     case WM_SIZE:
         if (auto* w = dynamic_cast<TWinControl*>(FromHwnd(hwnd))) Realign(w);
@@ -658,6 +775,25 @@ void DispatchOne(MSG& msg) {
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+}
+
+// Modal loops nest (a modal form opening another, a message box over a modal form): each
+// loop enables again only the forms that it disabled itself.
+void DisableForms(TForm* except) {
+    std::vector<HWND> disabled;
+    for (TComponent* c : Application->Components())
+        if (auto* f = dynamic_cast<TForm*>(c); f && f != except && H(f) && IsWindowEnabled(H(f))) {
+            EnableWindow(H(f), FALSE);
+            disabled.push_back(H(f));
+        }
+    S().modalDisabled.push_back(std::move(disabled));
+}
+
+void EnableFormsAgain() {
+    if (S().modalDisabled.empty()) return;
+    for (HWND h : S().modalDisabled.back())
+        if (IsWindow(h)) EnableWindow(h, TRUE);
+    S().modalDisabled.pop_back();
 }
 
 // --- the message box ----------------------------------------------------------------------
@@ -746,12 +882,7 @@ int RunBox(const TMessageBox& box) {
         x += bw + gap;
     }
     // Modal: the forms take no input while the box is open.
-    std::vector<HWND> disabled;
-    for (TComponent* c : Application->Components())
-        if (auto* f = dynamic_cast<TForm*>(c); f && H(f) && IsWindowEnabled(H(f))) {
-            EnableWindow(H(f), FALSE);
-            disabled.push_back(H(f));
-        }
+    DisableForms(nullptr);
     ShowWindow(hb, SW_SHOW);
     SetForegroundWindow(hb);
     if (focus) SetFocus(focus);
@@ -769,7 +900,7 @@ int RunBox(const TMessageBox& box) {
             DispatchMessageA(&msg);
         }
     }
-    for (HWND h : disabled) EnableWindow(h, TRUE);
+    EnableFormsAgain();
     DestroyWindow(hb);
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
     if (quit) PostQuitMessage(int(msg.wParam));
@@ -852,21 +983,8 @@ TPump PumpMessages(bool wait) {
 void PostQuit() { PostQuitMessage(0); }
 
 void EnableOtherForms(TForm* except, bool enable) {
-    // Modal loops nest (a modal form opening another): each loop enables again only the
-    // forms that it disabled itself.
-    if (!enable) {
-        std::vector<HWND> disabled;
-        for (TComponent* c : Application->Components())
-            if (auto* f = dynamic_cast<TForm*>(c); f && f != except && H(f) && IsWindowEnabled(H(f))) {
-                EnableWindow(H(f), FALSE);
-                disabled.push_back(H(f));
-            }
-        S().modalDisabled.push_back(std::move(disabled));
-    } else if (!S().modalDisabled.empty()) {
-        for (HWND h : S().modalDisabled.back())
-            if (IsWindow(h)) EnableWindow(h, TRUE);
-        S().modalDisabled.pop_back();
-    }
+    if (enable) EnableFormsAgain();
+    else DisableForms(except);
 }
 
 int ShowBox(const TMessageBox& box) { return RunBox(box); }
