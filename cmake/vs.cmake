@@ -18,6 +18,11 @@ else()
 endif()
 include(GoogleTest)
 
+# Warnings on for all of the system's own code in both trees (GoogleTest, added above, keeps
+# its own), and kept at zero: a warning fails the build unless VS_WERROR is switched off.
+option(VS_WERROR "Treat compiler warnings as errors" ON)
+add_compile_options(-Wall -Wextra $<$<BOOL:${VS_WERROR}>:-Werror>)
+
 # vs_add_test(name SOURCES ... LIBS ... [LABELS ...])
 #   Host build: one CTest entry per test case. Cross build: one entry per executable, so
 #   Wine starts once per suite, not once per test case.

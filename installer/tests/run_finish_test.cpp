@@ -120,10 +120,13 @@ TEST_P(FinishRunOfEachSetUp, PlacesAndRemovesDesktopFilesRecordsAndStarts) {
     EXPECT_EQ(Value(section, "VDDMode"), shortcut && dg ? (pif ? "True" : "False") : "<absent>");
     EXPECT_EQ(Value(section, "CreateShortcutLocal"),
               shortcut && !dg && !vdm ? std::string(kDesktop) + "\\" + pifName : "<absent>");
-    if (pif && dg) EXPECT_EQ(Read("C:\\VALTSEEK\\GLIDE2X.DLL"), Payload("GLIDE2X_VDD_131_DLL"));
-    if (pif && !dg)
+    if (pif && dg) {
+        EXPECT_EQ(Read("C:\\VALTSEEK\\GLIDE2X.DLL"), Payload("GLIDE2X_VDD_131_DLL"));
+    }
+    if (pif && !dg) {
         EXPECT_EQ(Read(gold ? "C:\\VALTSEEK\\VALTLD.PIF" : "C:\\VALTSEEK\\VALT.PIF"),
                   Payload(gold ? "VALTLD_PIF" : "VALT_PIF"));
+    }
 
     std::vector<std::string> starts;
     for (const h::ShellStart& s : h::ShellStarts()) {

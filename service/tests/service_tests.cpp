@@ -99,14 +99,16 @@ TEST_F(ServiceProgram, SwitchesAreMatchedByNameAfterDashOrSlashIgnoringCase) {
         case Outcome::Installed:
             EXPECT_TRUE(installed);
             EXPECT_TRUE(Events().empty());
-            if (c.successBox)
+            if (c.successBox) {
                 EXPECT_EQ(Boxes(), (std::vector<Box>{{"Service installed successfully", "Information", "information"}}));
+            }
             break;
         case Outcome::Removed:
             EXPECT_FALSE(installed);
             EXPECT_TRUE(Events().empty());
-            if (c.successBox)
+            if (c.successBox) {
                 EXPECT_EQ(Boxes(), (std::vector<Box>{{"Service uninstalled successfully", "Information", "information"}}));
+            }
             break;
         case Outcome::ServiceRun:
             // Started outside the service control manager: the dispatcher fails, the failure goes
@@ -116,7 +118,9 @@ TEST_F(ServiceProgram, SwitchesAreMatchedByNameAfterDashOrSlashIgnoringCase) {
                                                      "The service process could not connect to the service controller."}}));
             break;
         }
-        if (!c.successBox) EXPECT_TRUE(Boxes().empty());
+        if (!c.successBox) {
+            EXPECT_TRUE(Boxes().empty());
+        }
         EXPECT_EQ(svc_host::OpenHandles(), 0);
     }
 }

@@ -328,13 +328,16 @@ TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHolds
     }
     ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE));
     ASSERT_TRUE(WaitState(SERVICE_RUNNING));
-    if (several)
+    if (several) {
         EXPECT_TRUE(WaitFor([&] { return MaskOf(later) == 1; }, 12000)) << "not pinned after continue";
+    }
 
     Result stop = RunCommand("net.exe stop VsdsHelper");
     EXPECT_EQ(stop.exitCode, 0u) << stop.output;
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-    if (several) EXPECT_EQ(MaskOf(dosBox), 1u);   // nothing is restored
+    if (several) {
+        EXPECT_EQ(MaskOf(dosBox), 1u);   // nothing is restored
+    }
     ASSERT_EQ(RunProgram("-uninstall -silent").exitCode, 0u);
     EXPECT_EQ(ServiceState(), 0u);
     EXPECT_TRUE(RegQuery(kKey).empty());

@@ -160,8 +160,9 @@ TEST_F(DevReqTest, IoctlInputTable) {
             std::memcpy(b + 1, c.in.data(), c.in.size());
         });
         EXPECT_EQ(status, c.status) << std::hex << int(c.code);
-        if (!c.out.empty())
+        if (!c.out.empty()) {
             EXPECT_EQ(std::vector<uint8_t>(Block() + 1, Block() + 1 + c.out.size()), c.out) << std::hex << int(c.code);
+        }
     }
 }
 
@@ -277,7 +278,9 @@ TEST_F(DevReqTest, IoctlOutputTable) {
         for (uint32_t call : Fake().calls)
             if (call != cdio_fake::kCallOpen) calls.push_back(call);
         EXPECT_EQ(calls.size(), c.control ? 2u : 1u) << std::hex << int(c.code);
-        if (c.control && calls.size() == 2) EXPECT_EQ(calls[1], c.control);
+        if (c.control && calls.size() == 2) {
+            EXPECT_EQ(calls[1], c.control);
+        }
     }
     const uint8_t volume[4] = {10, 20, 30, 40};
     EXPECT_EQ(std::memcmp(Fake().volume, volume, 4), 0);
@@ -303,7 +306,9 @@ TEST_F(DevReqTest, FailedDeviceCallsGiveTheDeviceErrorStatus) {
         EXPECT_EQ(Request(c.command, [&](uint8_t*, uint8_t* b) { b[0] = c.code; b[1] = 1; }), c.status)
             << std::hex << int(c.code);
         EXPECT_EQ(cdDriveTable[kE]->handle, kInvalidDevice) << std::hex << int(c.code);
-        if (c.code == 0x01) EXPECT_EQ(cdDriveTable[kE]->doorUnlocked, 1) << "unchanged by a failed lock";
+        if (c.code == 0x01) {
+            EXPECT_EQ(cdDriveTable[kE]->doorUnlocked, 1) << "unchanged by a failed lock";
+        }
     }
 }
 

@@ -291,7 +291,9 @@ TEST_F(DriverTest, MapCallerStaysInsideTheDosBox) {
         protectedModeCall = c.protectedMode;
         uint8_t* p = MapCaller(c.segment, c.offset, c.length);
         EXPECT_EQ(p != nullptr, c.mapped) << std::hex << c.segment << ":" << c.offset << " +" << c.length;
-        if (p) EXPECT_EQ(p, Mem(c.segment, 0) + c.offset);
+        if (p) {
+            EXPECT_EQ(p, Mem(c.segment, 0) + c.offset);
+        }
     }
 }
 

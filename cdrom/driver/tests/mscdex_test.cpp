@@ -217,7 +217,9 @@ TEST_F(MscdexTest, AbsoluteReadErrors) {
         EXPECT_EQ(Carry(), c.carry) << c.what;
         EXPECT_EQ(R().ax, c.ax) << c.what;
         EXPECT_EQ(Fake().Count(cdio_fake::kCallRead), c.deviceReads) << c.what;
-        if (c.ax == 21 && c.deviceReads) EXPECT_EQ(cdDriveTable[kE]->handle, kInvalidDevice) << c.what;
+        if (c.ax == 21 && c.deviceReads) {
+            EXPECT_EQ(cdDriveTable[kE]->handle, kInvalidDevice) << c.what;
+        }
     }
 }
 

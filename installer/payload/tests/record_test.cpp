@@ -78,7 +78,9 @@ protected:
         }
         for (const char* n : {"btnNext", "rbVdmNo", "btnNext", "btnNext"}) click(n);
         EXPECT_EQ(frmMain->GoldLevels(), gold);
-        if (idlePrio) EXPECT_EQ(frmMain->IdlePrio(), idlePrio);
+        if (idlePrio) {
+            EXPECT_EQ(frmMain->IdlePrio(), idlePrio);
+        }
         fs::remove(Host(kRecord));   // whatever the run did: the tests start without a record
         SetLogSink([this](const std::string& r, const std::string& d) { log_.emplace_back(r, d); });
         log_.clear();

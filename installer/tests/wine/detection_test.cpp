@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -71,7 +72,7 @@ TEST(DetectionOnWine, WindowsVersionAndMemory) {
     MEMORYSTATUS m{};
     m.dwLength = sizeof m;
     GlobalMemoryStatus(&m);
-    unsigned long long total = m.dwTotalPhys > 0xFFFFFFFFull ? 0xFFFFFFFFull : m.dwTotalPhys;
+    unsigned long long total = std::min<unsigned long long>(m.dwTotalPhys, 0xFFFFFFFFull);
     std::string ram = GetRamDetected();
     EXPECT_EQ(ram.substr(0, ram.find('M')), std::to_string((total >> 20) + 1));
     EXPECT_NE(ram.find("MB Free)"), std::string::npos);

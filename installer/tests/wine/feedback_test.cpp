@@ -409,7 +409,9 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.listening) ASSERT_TRUE(server.Start(VS_FEEDBACK_TEST_PORT, c.answer)) << "port taken";
+        if (c.listening) {
+            ASSERT_TRUE(server.Start(VS_FEEDBACK_TEST_PORT, c.answer)) << "port taken";
+        }
         Seen seen = SendAndWatch(c.held, c.course.back());
         EXPECT_EQ(server.Heads().size(), c.listening ? 1u : 0u);
         server.Stop();

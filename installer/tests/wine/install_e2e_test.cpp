@@ -415,7 +415,9 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     for (const auto& [n, b] : expected) expectedNames.push_back(n);
     EXPECT_EQ(names, expectedNames);
     for (const auto& [n, b] : expected)
-        if (files.count(n)) EXPECT_TRUE(files[n] == b) << n << " differs (" << files[n].size() << " bytes, " << b.size() << " expected)";
+        if (files.count(n)) {
+            EXPECT_TRUE(files[n] == b) << n << " differs (" << files[n].size() << " bytes, " << b.size() << " expected)";
+        }
 
     // The desktop.
     std::string desk = Desktop();

@@ -88,8 +88,12 @@ protected:
             RECT r = PlaceOf(wnd, c);
             EXPECT_EQ(r.left, e.left) << e.text;
             EXPECT_EQ(r.top, e.top) << e.text;
-            if (e.width) EXPECT_EQ(r.right - r.left, e.width) << e.text;
-            if (e.height) EXPECT_EQ(r.bottom - r.top, e.height) << e.text;
+            if (e.width) {
+                EXPECT_EQ(r.right - r.left, e.width) << e.text;
+            }
+            if (e.height) {
+                EXPECT_EQ(r.bottom - r.top, e.height) << e.text;
+            }
             EXPECT_EQ(bool(IsWindowEnabled(c)), e.enabled) << e.text;
         }
     }

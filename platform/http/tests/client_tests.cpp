@@ -56,7 +56,9 @@ protected:
             std::string body = http.Get(url);
             ADD_FAILURE() << "Get returned " << body.size() << " bytes";
         } catch (const E& e) {
-            if constexpr (std::is_same_v<E, EOSError>) EXPECT_EQ(e.ErrorCode(), expectedCode) << e.what();
+            if constexpr (std::is_same_v<E, EOSError>) {
+                EXPECT_EQ(e.ErrorCode(), expectedCode) << e.what();
+            }
             return e.what();
         }
         return {};

@@ -257,18 +257,20 @@ struct Notice {
 };
 
 struct Kind {
-    bool (*is)(const TControl* c);
-    const char* windowClass;   // null: the layer's container window, which holds children
-    DWORD style, exStyle;      // beyond the common WS_CHILD, visibility and enabling
-    void (*styles)(const TControl* c, DWORD& style, DWORD& exStyle);   // styles from properties
-    Shows text;
-    void (*size)(const TControl* c, int& width, int& height);   // where the window's size is not the control's
-    void (*created)(TControl* c, HWND h);                         // once its window exists
-    void (*apply)(TControl* c, HWND h, TChange what);             // after the common properties
-    Notice notices[3];                                            // unused ones have no handler
-    void (*draw)(TControl* c, const DRAWITEMSTRUCT* di);          // an owner-drawn window
-    void (*paint)(TControl* c, HWND h);                           // paints its own window
-    LRESULT (*notify)(TControl* c, const NMHDR* nm);              // WM_NOTIFY of a window of its
+    bool (*is)(const TControl* c) = nullptr;
+    const char* windowClass = nullptr;   // null: the layer's container window, which holds children
+    DWORD style = 0, exStyle = 0;        // beyond the common WS_CHILD, visibility and enabling
+    // Styles from properties.
+    void (*styles)(const TControl* c, DWORD& style, DWORD& exStyle) = nullptr;
+    Shows text{};
+    // Where the window's size is not the control's.
+    void (*size)(const TControl* c, int& width, int& height) = nullptr;
+    void (*created)(TControl* c, HWND h) = nullptr;               // once its window exists
+    void (*apply)(TControl* c, HWND h, TChange what) = nullptr;   // after the common properties
+    Notice notices[3]{};                                          // unused ones have no handler
+    void (*draw)(TControl* c, const DRAWITEMSTRUCT* di) = nullptr;   // an owner-drawn window
+    void (*paint)(TControl* c, HWND h) = nullptr;                    // paints its own window
+    LRESULT (*notify)(TControl* c, const NMHDR* nm) = nullptr;       // WM_NOTIFY of a window of its
 };
 
 template <class T>
