@@ -344,17 +344,9 @@ uint16_t DevResumeAudio(CdDrive& drive, DeviceRequest&) {
 
 void CdSendDeviceRequest() {
     CdDrive* drive = GetDrive(getCX(), true);
-    if (!drive) {
-        setAX(kErrInvalidDrive);
-        setCF(1);
-        return;
-    }
+    if (!drive) return FailWith(kErrInvalidDrive);
     auto* request = reinterpret_cast<DeviceRequest*>(MapCaller(getES(), getBX(), sizeof(DeviceRequest)));
-    if (!request) {   // no header to answer in
-        setAX(kErrInvalidFunction);
-        setCF(1);
-        return;
-    }
+    if (!request) return FailWith(kErrInvalidFunction);   // no header to answer in
     request->subunit = drive->subunit;
     request->status = 0;
     RefreshAudioStatus(*drive);

@@ -16,7 +16,7 @@ extern "C" BOOL WINAPI VDDInitialize(HINSTANCE module, DWORD reason, LPVOID rese
         DisableThreadLibraryCalls(module);
         break;
     case DLL_PROCESS_DETACH:
-        FreeAllDrives();
+        UnloadDriver();
         DllMainCRTStartup(module, reason, reserved);
         break;
     default:

@@ -83,13 +83,18 @@ extern "C" void VDMAPI CloseAllDrives() {
 
 extern "C" void VDMAPI VddTerminateHook(uint16_t) { CloseAllDrives(); }
 
-void FreeAllDrives() {
+void UnloadDriver() {
     for (auto& entry : cdDriveTable) {
         if (!entry) continue;
         CloseCdDevice(*entry);
         cdio::HeapFree(entry);
         entry = nullptr;
     }
+    cdDriveCount = 0;
+    firstCdDrive = -1;
+    deviceHeaderAddress = 0;
+    driverRegistered = 0;
+    protectedModeCall = 0;
 }
 
 CdDrive* GetDrive(uint16_t index, bool open) {
@@ -191,11 +196,7 @@ extern "C" void VDDDispatch() {
         const uint16_t ss = getSS(), sp = getSP();
         const uint8_t* pushed = MapReal(ss, sp, 2);
         flags = MapReal(ss, static_cast<uint16_t>(sp + kFrameFlagsOffset), 2);
-        if (!pushed || !flags) {   // no INT 2Fh frame in the DOS box's memory
-            setAX(kErrInvalidFunction);
-            setCF(1);
-            return;
-        }
+        if (!pushed || !flags) return FailWith(kErrInvalidFunction);   // no INT 2Fh frame in DOS memory
         const uint16_t callerAx = static_cast<uint16_t>(pushed[0] | pushed[1] << 8);
         setAX(callerAx);
         function = static_cast<uint8_t>(callerAx);
@@ -221,10 +222,7 @@ extern "C" void VDDDispatch() {
     case 0x0E: CdVolumeDescriptorPreference(); break;
     case 0x0F: CdGetDirectoryEntry(); break;
     case kLastFunction: CdSendDeviceRequest(); break;
-    default:
-        setAX(kErrInvalidFunction);
-        setCF(1);
-        break;
+    default: FailWith(kErrInvalidFunction); break;
     }
     if (flags) flags[0] = static_cast<uint8_t>((flags[0] & ~1u) | (getCF() & 1u));
 }

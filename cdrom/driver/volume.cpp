@@ -120,11 +120,6 @@ void TakeDescriptor(CdDrive& drive, const uint8_t* sector, VdFormat format) {
     drive.vdValid = 1;
 }
 
-void Fail(DosError error) {
-    setAX(error);
-    setCF(1);
-}
-
 // The caller's zero-terminated path at seg:off, read byte by byte so that a path running
 // off the end of DOS memory or of its segment is refused rather than overrun.
 bool ReadCallerPath(uint16_t segment, uint16_t offset, std::string& path) {
@@ -309,19 +304,19 @@ bool MatchFcbName(const char* pattern, const char* candidate, size_t count) {
 void CdGetDirectoryEntry() {
     const uint16_t cx = getCX();
     CdDrive* drive = GetDrive(cx & 0xFF, true);
-    if (drive == nullptr) return Fail(kErrInvalidDrive);
-    if (!ReadVolumeDescriptor(*drive)) return Fail(kErrNotReady);
+    if (drive == nullptr) return FailWith(kErrInvalidDrive);
+    if (!ReadVolumeDescriptor(*drive)) return FailWith(kErrNotReady);
 
     const bool copyMode = (cx & 0x100) != 0;
     std::string path;
     uint8_t* out = MapCaller(getSI(), getDI(), copyMode ? kEntrySize : kRawEntrySize);
-    if (!ReadCallerPath(getES(), getBX(), path) || out == nullptr) return Fail(kErrFileNotFound);
+    if (!ReadCallerPath(getES(), getBX(), path) || out == nullptr) return FailWith(kErrFileNotFound);
     if (path.empty()) path = "\\.";   // the root directory's own entry
 
     uint8_t record[256];
-    if (!WalkPath(*drive, path, record)) return Fail(kErrFileNotFound);
+    if (!WalkPath(*drive, path, record)) return FailWith(kErrFileNotFound);
     if (copyMode) {
-        if (!WriteEntry(*drive, record, out)) return Fail(kErrFileNotFound);
+        if (!WriteEntry(*drive, record, out)) return FailWith(kErrFileNotFound);
     } else {
         std::memcpy(out, record, record[kDrLength]);
     }

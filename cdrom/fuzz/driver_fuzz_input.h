@@ -27,7 +27,6 @@
 
 #include "../testimages/cdimage.h"
 #include "cddrive.h"
-#include "driver_state.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/cdio.h"
 #include "os/host/cdio_fake.h"
@@ -205,7 +204,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
     const uint8_t setup = in.Byte();
     vdm_host::Reset();
     cdio_fake::Reset();
-    fixture::ResetDriverState();
+    UnloadDriver();
     auto& e = cdio_fake::AddDrive('E', DiscImage());
     if (setup & 2) e.mediaPresent = false;
     if (setup & 8) {
@@ -238,7 +237,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
         }
         CheckInvariants();
     }
-    fixture::ResetDriverState();
+    UnloadDriver();
 }
 
 }  // namespace driver_fuzz

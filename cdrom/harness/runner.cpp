@@ -118,10 +118,6 @@ int main(int argc, char** argv) {
     std::string tail;
     for (; i < argc; ++i) tail += std::string(" ") + argv[i];
 
-    if (!RealDriverLinked()) {
-        std::fprintf(stderr, "vdmcdrom-run: built without the driver's code (VDDRegisterInit, VDDDispatch)\n");
-        return kRunnerFailed;
-    }
     cdio_fake::Reset();
     for (const auto& [letter, image] : drives) cdio_fake::AddDrive(letter, image);
     for (const auto& [letter, toc] : tocs) {
