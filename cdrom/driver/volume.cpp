@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "ntvdm/ntvdm.h"
 
 namespace {
@@ -23,7 +24,6 @@ void PutLe16(uint8_t* p, uint16_t v) {
 }
 
 bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
 
 // Where the fields MSCDEX uses lie in a descriptor of each format. The root directory
 // record is a directory record: its extent at +2, its data length at +10.
@@ -282,16 +282,16 @@ void MakeFcbName(const uint8_t* source, size_t length, char output[kFcbNameLengt
                 break;
             }
             output[pos++] = static_cast<char>(source[i]);
-            output[pos++] = static_cast<char>(Upper(source[i + 1]));
+            output[pos++] = ascii::Upper(static_cast<char>(source[i + 1]));
             i += 2;
         } else {
-            output[pos++] = static_cast<char>(Upper(source[i++]));
+            output[pos++] = ascii::Upper(static_cast<char>(source[i++]));
         }
     }
     if (i < length && source[i] == '.') ++i;
     for (pos = 8; i < length && pos < kFcbNameLength && source[i] != '.' && source[i] != ';' &&
                   !IsLeadByte(source[i]);)
-        output[pos++] = static_cast<char>(Upper(source[i++]));
+        output[pos++] = ascii::Upper(static_cast<char>(source[i++]));
 }
 
 bool MatchFcbName(const char* pattern, const char* candidate, size_t count) {

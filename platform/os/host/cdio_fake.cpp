@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.h"
+
 namespace cdio_fake {
 namespace {
 
@@ -41,8 +43,6 @@ State& S() {
     static State s;
     return s;
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Fail(uint32_t error) {
     S().lastError = error;
@@ -356,7 +356,7 @@ int Drive::Count(uint32_t code) const { return static_cast<int>(std::count(calls
 void Reset() { S() = State{}; }
 
 Drive& AddDrive(char letter, const std::string& imagePath) {
-    Drive& d = S().drives[Upper(letter)];
+    Drive& d = S().drives[ascii::Upper(letter)];
     d = Drive{};
     d.image = imagePath;
     int64_t sectors = 0;
@@ -370,7 +370,7 @@ Drive& AddDrive(char letter, const std::string& imagePath) {
     return d;
 }
 
-Drive& Get(char letter) { return S().drives.at(Upper(letter)); }
+Drive& Get(char letter) { return S().drives.at(ascii::Upper(letter)); }
 
 void InjectError(char letter, uint32_t code, uint32_t error, int times) {
     auto& q = Get(letter).errors[code];
@@ -394,7 +394,7 @@ using cdio_fake::S;
 
 uint32_t GetDriveTypeA(const char* rootPath) {
     if (!rootPath || !rootPath[0] || rootPath[1] != ':') return DRIVE_NO_ROOT_DIR;
-    auto it = S().drives.find(cdio_fake::Upper(rootPath[0]));
+    auto it = S().drives.find(ascii::Upper(rootPath[0]));
     return it == S().drives.end() ? DRIVE_NO_ROOT_DIR : it->second.type;
 }
 
@@ -404,7 +404,7 @@ Handle CreateFileA(const char* path, uint32_t access, uint32_t share, uint32_t d
         cdio_fake::Fail(ERROR_INVALID_PARAMETER);
         return kInvalidHandle;
     }
-    const char letter = cdio_fake::Upper(path[4]);
+    const char letter = ascii::Upper(path[4]);
     auto it = S().drives.find(letter);
     if (it == S().drives.end()) {
         cdio_fake::Fail(2);   // ERROR_FILE_NOT_FOUND
