@@ -59,12 +59,12 @@ uint8_t* MapCaller(uint16_t segment, uint16_t offset, uint32_t length) {
 DeviceHandle OpenCdDevice(int index) {
     char path[] = "\\\\.\\?:";
     path[4] = static_cast<char>('A' + index);
-    DeviceHandle h = cdio::CreateFileA(path, cdio::GENERIC_READ | cdio::GENERIC_WRITE,
-                                       cdio::FILE_SHARE_READ | cdio::FILE_SHARE_WRITE,
-                                       cdio::OPEN_EXISTING, cdio::FILE_ATTRIBUTE_NORMAL);
+    DeviceHandle h = cdio::CreateFileA(path, cdio::kGenericRead | cdio::kGenericWrite,
+                                       cdio::kFileShareRead | cdio::kFileShareWrite,
+                                       cdio::kOpenExisting, cdio::kFileAttributeNormal);
     if (h == kInvalidDevice)
-        h = cdio::CreateFileA(path, cdio::GENERIC_READ, cdio::FILE_SHARE_READ | cdio::FILE_SHARE_WRITE,
-                              cdio::OPEN_EXISTING, cdio::FILE_ATTRIBUTE_NORMAL);
+        h = cdio::CreateFileA(path, cdio::kGenericRead, cdio::kFileShareRead | cdio::kFileShareWrite,
+                              cdio::kOpenExisting, cdio::kFileAttributeNormal);
     return h;
 }
 
@@ -114,14 +114,14 @@ CdDrive* GetDrive(uint16_t index, bool open) {
 uint32_t RecordDeviceError(CdDrive& drive, bool close) {
     drive.lastError = cdio::GetLastError();
     switch (drive.lastError) {
-    case cdio::ERROR_NOT_READY:
-    case cdio::ERROR_NO_MEDIA_IN_DRIVE:
+    case cdio::kErrorNotReady:
+    case cdio::kErrorNoMediaInDrive:
         drive.noDisc = 1;
         drive.doorUnlocked = 1;
         drive.mediaState = 0xFF;
         drive.deviceError = kDeviceNotReady;
         break;
-    case cdio::ERROR_MEDIA_CHANGED:
+    case cdio::kErrorMediaChanged:
         drive.mediaState = 0xFF;
         drive.deviceError = kDeviceNotReady;
         break;
@@ -146,7 +146,7 @@ extern "C" void VDDRegisterInit() {
     for (int index = 0; index < kDriveTableSize; ++index) {
         char root[] = "?:\\";
         root[0] = static_cast<char>('A' + index);
-        if (cdio::GetDriveTypeA(root) != cdio::DRIVE_CDROM) continue;
+        if (cdio::GetDriveTypeA(root) != cdio::kDriveCdrom) continue;
         const DeviceHandle handle = OpenCdDevice(index);
         if (handle == kInvalidDevice) continue;
         auto* drive = static_cast<CdDrive*>(cdio::HeapAllocZero(sizeof(CdDrive)));
@@ -163,7 +163,7 @@ extern "C" void VDDRegisterInit() {
         drive->subunit = static_cast<uint8_t>(cdDriveCount);
         drive->mediaState = 0xFF;
         drive->doorUnlocked = 1;
-        drive->lastAudioStatus = cdio::AUDIO_STATUS_NO_STATUS;
+        drive->lastAudioStatus = cdio::kAudioStatusNoStatus;
         RefreshAudioStatus(*drive);
         drive->vdPreference = 0;
         drive->vdPreferenceSub = 0;
