@@ -258,6 +258,40 @@ bool SetCurrentDirectory(const std::string& path) {
     return true;
 }
 
+// As on Windows, a read-only file can be neither deleted nor copied over.
+namespace {
+bool ReadOnly(uint32_t attributes) { return attributes != kInvalidFileAttributes && (attributes & kAttrReadOnly); }
+}  // namespace
+
+bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists) {
+    if (!FileExists(existingFile)) return false;
+    uint32_t target = GetFileAttributes(newFile);
+    if (target != kInvalidFileAttributes && (failIfExists || (target & kAttrDirectory) || ReadOnly(target)))
+        return false;
+    std::string from = host::ResolvePath(existingFile), to = host::ResolvePath(newFile);
+    std::error_code ec;
+    if (to.empty() || !fs::is_directory(fs::path(to).parent_path(), ec)) return false;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool DeleteFile(const std::string& path) {
+    uint32_t attributes = GetFileAttributes(path);
+    if (attributes == kInvalidFileAttributes || (attributes & kAttrDirectory) || ReadOnly(attributes)) return false;
+    std::error_code ec;
+    return fs::remove(host::ResolvePath(path), ec);
+}
+
+bool CreateDirectory(const std::string& path) {
+    std::string h = host::ResolvePath(path);
+    std::error_code ec;
+    if (h.empty() || fs::exists(h, ec)) return false;
+    fs::path p(h);
+    while (!p.empty() && p.filename().empty()) p = p.parent_path();
+    if (!fs::is_directory(p.parent_path(), ec)) return false;
+    return fs::create_directory(p, ec);
+}
+
 // The simulated version block: a count of pairs, then each query path and value with its zero.
 uint32_t GetFileVersionInfoSize(const std::string& fileName) {
     auto b = M().versionBlocks.find(ascii::Upper(host::FullPath(fileName)));
