@@ -1,5 +1,6 @@
 #include "untService.h"
 
+#include "base/ascii.h"
 #include "os/proc.h"
 #include "svc/registry.h"
 
@@ -10,13 +11,6 @@ const char* const VsdsHelperDescription =
     "the CPU affinity to first processor only to avoid game freezing and savegame corruptions.";
 
 namespace {
-
-// Upper-cases the ASCII letters only, whatever the code page.
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // The file-name part: what follows the last "\" or ":", the whole name without either.
 std::string FileNamePart(const std::string& path) {
@@ -53,12 +47,12 @@ void TVsdsHelper::ServiceAfterInstall(TService*) {
 void TVsdsHelper::CpuTimerTimer(TTimer*) { SetFirstCpuAffinity("NTVDM.EXE"); }
 
 void TVsdsHelper::SetFirstCpuAffinity(const std::string& ExeName) {
-    const std::string wanted = UpperAscii(ExeName);
+    const std::string wanted = ascii::Upper(ExeName);
     ProcHandle snapshot = CreateProcessSnapshot();
     if (!snapshot) return;
     ProcessEntry entry;
     for (bool more = FirstProcessEntry(snapshot, entry); more; more = NextProcessEntry(snapshot, entry)) {
-        if (UpperAscii(FileNamePart(entry.ExeFile)) != wanted && UpperAscii(entry.ExeFile) != wanted) continue;
+        if (ascii::Upper(FileNamePart(entry.ExeFile)) != wanted && ascii::Upper(entry.ExeFile) != wanted) continue;
         ProcHandle process = OpenProcessById(entry.ProcessID);
         if (!process) continue;   // access denied, or it has ended since the snapshot
         uintptr_t processMask = 0, systemMask = 0;

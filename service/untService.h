@@ -8,7 +8,7 @@
 
 class TVsdsHelper : public TService {
 public:
-    TVsdsHelper();   // applies the module's description (untService.dfm.cpp)
+    TVsdsHelper();   // applies the module's description (untService.form.cpp)
 
     TTimer CpuTimer{this};
 

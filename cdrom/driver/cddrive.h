@@ -26,6 +26,12 @@ enum DosError : uint16_t {
     kErrReadFault = 30,
 };
 
+// The one way a function fails: carry set, the error number in AX.
+inline void FailWith(DosError error) {
+    setAX(error);
+    setCF(1);
+}
+
 // Device errors recorded per drive (DOS extended error numbers); the device status code
 // of a device request is the device error minus 19.
 constexpr uint32_t kDeviceNotReady = 21;
@@ -90,8 +96,9 @@ void CloseCdDevice(CdDrive& drive);
 // Closes every open device, Z: to A:; also NTVDM's block hook.
 extern "C" void VDMAPI CloseAllDrives();
 extern "C" void VDMAPI VddTerminateHook(uint16_t pdb);
-// Closes and frees every record (process detach).
-void FreeAllDrives();
+// Closes and frees every record and leaves the driver as a fresh load finds it: no drive,
+// not registered (process detach; the tests' way back to a fresh DLL).
+void UnloadDriver();
 
 // Device access. Each routine needs the device open; a failure is recorded through
 // RecordDeviceError (with closing, except for the Q-channel read) and answered with false.

@@ -53,10 +53,10 @@ bool RefreshAudioStatus(CdDrive& drive) {
     drive.noDisc = 0;
     drive.paused = 0;
     drive.playing = 0;
-    cdio::CDROM_SUB_Q_DATA_FORMAT format{cdio::IOCTL_CDROM_CURRENT_POSITION, 0};
-    uint8_t answer[cdio::SUB_Q_CHANNEL_DATA_SIZE] = {};
+    cdio::CDROM_SUB_Q_DATA_FORMAT format{cdio::kIoctlCdromCurrentPosition, 0};
+    uint8_t answer[cdio::kSubQChannelDataSize] = {};
     uint32_t returned = 0;
-    const bool ok = cdio::DeviceIoControl(drive.handle, cdio::IOCTL_CDROM_READ_Q_CHANNEL, &format,
+    const bool ok = cdio::DeviceIoControl(drive.handle, cdio::kIoctlCdromReadQChannel, &format,
                                           sizeof format, answer, sizeof answer, &returned);
     drive.subQValid = ok;
     if (!ok) {
@@ -66,16 +66,16 @@ bool RefreshAudioStatus(CdDrive& drive) {
     std::memcpy(drive.subQ, answer, kSubQSize);
     const uint8_t status = reinterpret_cast<const cdio::SUB_Q_CURRENT_POSITION*>(drive.subQ)->Header.AudioStatus;
     switch (status) {
-    case cdio::AUDIO_STATUS_IN_PROGRESS:
+    case cdio::kAudioStatusInProgress:
         drive.playing = 1;
         drive.lastAudioStatus = status;
         break;
-    case cdio::AUDIO_STATUS_PAUSED:
+    case cdio::kAudioStatusPaused:
         // Paused only when the play was seen running; after a stop the drive is idle.
-        if (drive.lastAudioStatus == cdio::AUDIO_STATUS_IN_PROGRESS) drive.paused = 1;
+        if (drive.lastAudioStatus == cdio::kAudioStatusInProgress) drive.paused = 1;
         break;
-    case cdio::AUDIO_STATUS_PLAY_COMPLETE:
-    case cdio::AUDIO_STATUS_PLAY_ERROR:
+    case cdio::kAudioStatusPlayComplete:
+    case cdio::kAudioStatusPlayError:
         drive.lastAudioStatus = status;
         break;
     default:
@@ -87,7 +87,7 @@ bool RefreshAudioStatus(CdDrive& drive) {
 bool ReadToc(CdDrive& drive) {
     if (drive.tocValid) return true;
     uint32_t returned = 0;
-    if (!cdio::DeviceIoControl(drive.handle, cdio::IOCTL_CDROM_READ_TOC, nullptr, 0, drive.toc,
+    if (!cdio::DeviceIoControl(drive.handle, cdio::kIoctlCdromReadToc, nullptr, 0, drive.toc,
                                sizeof drive.toc, &returned)) {
         RecordDeviceError(drive, true);
         return false;
@@ -102,14 +102,14 @@ bool ReadSectors(CdDrive& drive, void* buffer, uint32_t firstSector, uint32_t co
     const uint64_t position = uint64_t{firstSector} * kSectorSize;
     bool ok = length <= 0xFFFFFFFFu;
     if (!ok) {
-        cdio::SetLastError(cdio::ERROR_INVALID_PARAMETER);
+        cdio::SetLastError(cdio::kErrorInvalidParameter);
     } else {
         // A 64-bit position, so that every sector number reaches its sector.
         int32_t high = static_cast<int32_t>(position >> 32);
-        cdio::SetLastError(cdio::NO_ERROR);
-        ok = !(cdio::SetFilePointer(drive.handle, static_cast<int32_t>(position), &high, cdio::FILE_BEGIN) ==
-                   cdio::INVALID_SET_FILE_POINTER &&
-               cdio::GetLastError() != cdio::NO_ERROR);
+        cdio::SetLastError(cdio::kNoError);
+        ok = !(cdio::SetFilePointer(drive.handle, static_cast<int32_t>(position), &high, cdio::kFileBegin) ==
+                   cdio::kInvalidSetFilePointer &&
+               cdio::GetLastError() != cdio::kNoError);
         uint32_t read = 0;
         ok = ok && cdio::ReadFile(drive.handle, buffer, static_cast<uint32_t>(length), &read) && read == length;
     }
@@ -122,7 +122,7 @@ bool ScsiPassThrough(CdDrive& drive, void* buffer, uint32_t transferLength, cons
     cdio::SCSI_ADDRESS address{};
     address.Length = sizeof address;
     uint32_t returned = 0;
-    if (!cdio::DeviceIoControl(drive.handle, cdio::IOCTL_SCSI_GET_ADDRESS, nullptr, 0, &address,
+    if (!cdio::DeviceIoControl(drive.handle, cdio::kIoctlScsiGetAddress, nullptr, 0, &address,
                                sizeof address, &returned)) {
         RecordDeviceError(drive, true);
         return false;
@@ -130,14 +130,14 @@ bool ScsiPassThrough(CdDrive& drive, void* buffer, uint32_t transferLength, cons
     PassThroughBuffer b;
     for (int retries = 0;; ++retries) {
         BuildPassThrough(b, address, buffer, transferLength, cdb, cdbLength, dataIn);
-        if (!cdio::DeviceIoControl(drive.handle, cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT, &b, sizeof b, &b,
+        if (!cdio::DeviceIoControl(drive.handle, cdio::kIoctlScsiPassThroughDirect, &b, sizeof b, &b,
                                    sizeof b, &returned)) {
             RecordDeviceError(drive, true);
             return false;
         }
         if (b.request.ScsiStatus == 0) return true;
 
-        uint32_t error = cdio::ERROR_IO_DEVICE;
+        uint32_t error = cdio::kErrorIoDevice;
         bool retry = false, wait = false;
         if (b.request.SenseInfoLength != 0) {
             const uint8_t key = b.sense[2] & 0x0F, asc = b.sense[12], ascq = b.sense[13];
@@ -145,15 +145,15 @@ bool ScsiPassThrough(CdDrive& drive, void* buffer, uint32_t transferLength, cons
             case kRecoveredError:
                 return true;
             case kNotReady:
-                error = cdio::ERROR_NOT_READY;
+                error = cdio::kErrorNotReady;
                 retry = true;
                 wait = asc == 0x04 && (ascq == 0x01 || ascq == 0x07);   // becoming ready, in progress
                 break;
             case kIllegalRequest:
-                error = cdio::ERROR_INVALID_FUNCTION;
+                error = cdio::kErrorInvalidFunction;
                 break;
             case kUnitAttention:
-                error = cdio::ERROR_MEDIA_CHANGED;
+                error = cdio::kErrorMediaChanged;
                 retry = true;
                 break;
             default:

@@ -109,7 +109,7 @@ bool StartSector(uint8_t mode, const uint8_t* field, int32_t& lba) {
 }
 
 const cdio::TRACK_DATA& TocEntry(const CdDrive& drive, unsigned index) {
-    return reinterpret_cast<const cdio::CDROM_TOC*>(drive.toc)->TrackData[index % cdio::MAXIMUM_NUMBER_TRACKS];
+    return reinterpret_cast<const cdio::CDROM_TOC*>(drive.toc)->TrackData[index % cdio::kMaximumNumberTracks];
 }
 const cdio::CDROM_TOC& Toc(const CdDrive& drive) { return *reinterpret_cast<const cdio::CDROM_TOC*>(drive.toc); }
 const cdio::SUB_Q_CURRENT_POSITION& SubQ(const CdDrive& drive) {
@@ -134,7 +134,7 @@ uint16_t ReadCd(CdDrive& drive, int32_t lba, uint32_t count, uint16_t segment, u
                              // The whole count in the 24-bit field: 256 sectors and more read too.
                              static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 8),
                              static_cast<uint8_t>(count), mainChannel, subChannel, 0};
-    if (!ScsiPassThrough(drive, buffer, static_cast<uint32_t>(length), cdb, sizeof cdb, cdio::SCSI_IOCTL_DATA_IN))
+    if (!ScsiPassThrough(drive, buffer, static_cast<uint32_t>(length), cdb, sizeof cdb, cdio::kScsiIoctlDataIn))
         return DeviceFailure(drive);
     return 0;
 }
@@ -144,7 +144,7 @@ uint16_t DeviceStatus(const CdDrive& drive, uint8_t* block) {
     if (drive.noDisc) status |= kDoorOpen;
     if (drive.doorUnlocked) status |= kDoorUnlocked;
     if (!drive.subQValid &&
-        (drive.lastError == cdio::ERROR_NO_MEDIA_IN_DRIVE || drive.lastError == cdio::ERROR_NOT_READY))
+        (drive.lastError == cdio::kErrorNoMediaInDrive || drive.lastError == cdio::kErrorNotReady))
         status |= kNoDisc;
     Put32(block + 1, status);
     return 0;
@@ -167,7 +167,7 @@ uint16_t DevIoctlInput(CdDrive& drive, DeviceRequest& request) {
     }
     case 0x04: {   // AudioChannelInfo
         cdio::VOLUME_CONTROL volume{};
-        if (uint16_t failed = Control(drive, cdio::IOCTL_CDROM_GET_VOLUME, nullptr, 0, &volume, sizeof volume))
+        if (uint16_t failed = Control(drive, cdio::kIoctlCdromGetVolume, nullptr, 0, &volume, sizeof volume))
             return failed;
         for (int port = 0; port < 4; ++port) {
             block[1 + 2 * port] = static_cast<uint8_t>(port);
@@ -187,7 +187,7 @@ uint16_t DevIoctlInput(CdDrive& drive, DeviceRequest& request) {
     case 0x09:   // MediaChanged
         if (drive.mediaState == 1) {
             uint32_t returned = 0;
-            if (!cdio::DeviceIoControl(drive.handle, cdio::IOCTL_CDROM_CHECK_VERIFY, nullptr, 0, nullptr, 0,
+            if (!cdio::DeviceIoControl(drive.handle, cdio::kIoctlCdromCheckVerify, nullptr, 0, nullptr, 0,
                                        &returned)) {
                 RecordDeviceError(drive, true);
                 drive.mediaState = 0xFF;
@@ -233,9 +233,9 @@ uint16_t DevIoctlInput(CdDrive& drive, DeviceRequest& request) {
         return ReadCd(drive, lba, Get32(block + 9), Get16(block + 7), Get16(block + 5), kSubChannelSize, 0x00, 0x01);
     }
     case 0x0E: {   // UpcCode
-        cdio::CDROM_SUB_Q_DATA_FORMAT format{cdio::IOCTL_CDROM_MEDIA_CATALOG, 0};
+        cdio::CDROM_SUB_Q_DATA_FORMAT format{cdio::kIoctlCdromMediaCatalog, 0};
         cdio::SUB_Q_MEDIA_CATALOG_NUMBER catalog{};
-        if (uint16_t failed = Control(drive, cdio::IOCTL_CDROM_READ_Q_CHANNEL, &format, sizeof format, &catalog,
+        if (uint16_t failed = Control(drive, cdio::kIoctlCdromReadQChannel, &format, sizeof format, &catalog,
                                       sizeof catalog))
             return failed;
         if (!(catalog.McvalByte & 0x80)) return kSectorNotFound;
@@ -261,10 +261,10 @@ uint16_t DevIoctlOutput(CdDrive& drive, DeviceRequest& request) {
     if (!block) return kGeneralFailure;
     switch (block[0]) {
     case 0x00:   // EjectDisk
-        return Control(drive, cdio::IOCTL_CDROM_EJECT_MEDIA);
+        return Control(drive, cdio::kIoctlCdromEjectMedia);
     case 0x01: {   // LockDoor
         cdio::PREVENT_MEDIA_REMOVAL lock{block[1]};
-        if (uint16_t failed = Control(drive, cdio::IOCTL_CDROM_MEDIA_REMOVAL, &lock, sizeof lock)) return failed;
+        if (uint16_t failed = Control(drive, cdio::kIoctlCdromMediaRemoval, &lock, sizeof lock)) return failed;
         drive.doorUnlocked = block[1] == 0 ? 1 : 0;
         return 0;
     }
@@ -272,10 +272,10 @@ uint16_t DevIoctlOutput(CdDrive& drive, DeviceRequest& request) {
         return 0;
     case 0x03: {   // AudioChannelControl
         cdio::VOLUME_CONTROL volume{{block[2], block[4], block[6], block[8]}};
-        return Control(drive, cdio::IOCTL_CDROM_SET_VOLUME, &volume, sizeof volume);
+        return Control(drive, cdio::kIoctlCdromSetVolume, &volume, sizeof volume);
     }
     case 0x05:   // CloseTray
-        return Control(drive, cdio::IOCTL_CDROM_LOAD_MEDIA);
+        return Control(drive, cdio::kIoctlCdromLoadMedia);
     default:   // 04h WriteDeviceControlString, 06h-FFh
         return kUnknownCommand;
     }
@@ -297,7 +297,7 @@ uint16_t DevSeek(CdDrive& drive, DeviceRequest& request) {
     uint8_t msf[3];
     LbaToMsf(lba, msf);
     seek.M = msf[0], seek.S = msf[1], seek.F = msf[2];
-    return Control(drive, cdio::IOCTL_CDROM_SEEK_AUDIO_MSF, &seek, sizeof seek);
+    return Control(drive, cdio::kIoctlCdromSeekAudioMsf, &seek, sizeof seek);
 }
 
 uint16_t DevPlayAudio(CdDrive& drive, DeviceRequest& request) {
@@ -308,7 +308,7 @@ uint16_t DevPlayAudio(CdDrive& drive, DeviceRequest& request) {
     LbaToMsf(start, from);
     LbaToMsf(end, to);
     cdio::CDROM_PLAY_AUDIO_MSF play{from[0], from[1], from[2], to[0], to[1], to[2]};
-    if (uint16_t failed = Control(drive, cdio::IOCTL_CDROM_PLAY_AUDIO_MSF, &play, sizeof play)) return failed;
+    if (uint16_t failed = Control(drive, cdio::kIoctlCdromPlayAudioMsf, &play, sizeof play)) return failed;
     drive.playing = 1;
     drive.paused = 0;
     drive.playStart = LbaToRedBook(start);
@@ -318,7 +318,7 @@ uint16_t DevPlayAudio(CdDrive& drive, DeviceRequest& request) {
 
 uint16_t DevStopAudio(CdDrive& drive, DeviceRequest&) {
     if (drive.playing) {
-        if (uint16_t failed = Control(drive, cdio::IOCTL_CDROM_PAUSE_AUDIO)) return failed;
+        if (uint16_t failed = Control(drive, cdio::kIoctlCdromPauseAudio)) return failed;
         drive.playStart = LbaToRedBook(MsfToLba(SubQ(drive).AbsoluteAddress + 1));   // the resume point
         drive.playing = 0;
         drive.paused = 1;
@@ -327,8 +327,8 @@ uint16_t DevStopAudio(CdDrive& drive, DeviceRequest&) {
     if (drive.paused) {
         drive.playing = 0;
         drive.paused = 0;
-        drive.lastAudioStatus = cdio::AUDIO_STATUS_PLAY_COMPLETE;
-        return Control(drive, cdio::IOCTL_CDROM_STOP_AUDIO);
+        drive.lastAudioStatus = cdio::kAudioStatusPlayComplete;
+        return Control(drive, cdio::kIoctlCdromStopAudio);
     }
     return 0;
 }
@@ -337,24 +337,16 @@ uint16_t DevWriteLong(CdDrive&, DeviceRequest&) { return kWriteProtect; }
 
 uint16_t DevResumeAudio(CdDrive& drive, DeviceRequest&) {
     if (!drive.paused) return kGeneralFailure;
-    return Control(drive, cdio::IOCTL_CDROM_RESUME_AUDIO);
+    return Control(drive, cdio::kIoctlCdromResumeAudio);
 }
 
 }  // namespace
 
 void CdSendDeviceRequest() {
     CdDrive* drive = GetDrive(getCX(), true);
-    if (!drive) {
-        setAX(kErrInvalidDrive);
-        setCF(1);
-        return;
-    }
+    if (!drive) return FailWith(kErrInvalidDrive);
     auto* request = reinterpret_cast<DeviceRequest*>(MapCaller(getES(), getBX(), sizeof(DeviceRequest)));
-    if (!request) {   // no header to answer in
-        setAX(kErrInvalidFunction);
-        setCF(1);
-        return;
-    }
+    if (!request) return FailWith(kErrInvalidFunction);   // no header to answer in
     request->subunit = drive->subunit;
     request->status = 0;
     RefreshAudioStatus(*drive);

@@ -1,6 +1,6 @@
 // VDMCDROM.DLL's entry point. It runs the C runtime's own DLL start-up first (which calls
 // DllMain below), so the runtime is ready before the driver runs and ends after it.
-#include "cddrive.h"   // before <windows.h>: os/cdio.h names its errors as Windows does
+#include "cddrive.h"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@ extern "C" BOOL WINAPI VDDInitialize(HINSTANCE module, DWORD reason, LPVOID rese
         DisableThreadLibraryCalls(module);
         break;
     case DLL_PROCESS_DETACH:
-        FreeAllDrives();
+        UnloadDriver();
         DllMainCRTStartup(module, reason, reserved);
         break;
     default:

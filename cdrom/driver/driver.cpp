@@ -59,12 +59,12 @@ uint8_t* MapCaller(uint16_t segment, uint16_t offset, uint32_t length) {
 DeviceHandle OpenCdDevice(int index) {
     char path[] = "\\\\.\\?:";
     path[4] = static_cast<char>('A' + index);
-    DeviceHandle h = cdio::CreateFileA(path, cdio::GENERIC_READ | cdio::GENERIC_WRITE,
-                                       cdio::FILE_SHARE_READ | cdio::FILE_SHARE_WRITE,
-                                       cdio::OPEN_EXISTING, cdio::FILE_ATTRIBUTE_NORMAL);
+    DeviceHandle h = cdio::CreateFileA(path, cdio::kGenericRead | cdio::kGenericWrite,
+                                       cdio::kFileShareRead | cdio::kFileShareWrite,
+                                       cdio::kOpenExisting, cdio::kFileAttributeNormal);
     if (h == kInvalidDevice)
-        h = cdio::CreateFileA(path, cdio::GENERIC_READ, cdio::FILE_SHARE_READ | cdio::FILE_SHARE_WRITE,
-                              cdio::OPEN_EXISTING, cdio::FILE_ATTRIBUTE_NORMAL);
+        h = cdio::CreateFileA(path, cdio::kGenericRead, cdio::kFileShareRead | cdio::kFileShareWrite,
+                              cdio::kOpenExisting, cdio::kFileAttributeNormal);
     return h;
 }
 
@@ -83,13 +83,18 @@ extern "C" void VDMAPI CloseAllDrives() {
 
 extern "C" void VDMAPI VddTerminateHook(uint16_t) { CloseAllDrives(); }
 
-void FreeAllDrives() {
+void UnloadDriver() {
     for (auto& entry : cdDriveTable) {
         if (!entry) continue;
         CloseCdDevice(*entry);
         cdio::HeapFree(entry);
         entry = nullptr;
     }
+    cdDriveCount = 0;
+    firstCdDrive = -1;
+    deviceHeaderAddress = 0;
+    driverRegistered = 0;
+    protectedModeCall = 0;
 }
 
 CdDrive* GetDrive(uint16_t index, bool open) {
@@ -109,14 +114,14 @@ CdDrive* GetDrive(uint16_t index, bool open) {
 uint32_t RecordDeviceError(CdDrive& drive, bool close) {
     drive.lastError = cdio::GetLastError();
     switch (drive.lastError) {
-    case cdio::ERROR_NOT_READY:
-    case cdio::ERROR_NO_MEDIA_IN_DRIVE:
+    case cdio::kErrorNotReady:
+    case cdio::kErrorNoMediaInDrive:
         drive.noDisc = 1;
         drive.doorUnlocked = 1;
         drive.mediaState = 0xFF;
         drive.deviceError = kDeviceNotReady;
         break;
-    case cdio::ERROR_MEDIA_CHANGED:
+    case cdio::kErrorMediaChanged:
         drive.mediaState = 0xFF;
         drive.deviceError = kDeviceNotReady;
         break;
@@ -141,7 +146,7 @@ extern "C" void VDDRegisterInit() {
     for (int index = 0; index < kDriveTableSize; ++index) {
         char root[] = "?:\\";
         root[0] = static_cast<char>('A' + index);
-        if (cdio::GetDriveTypeA(root) != cdio::DRIVE_CDROM) continue;
+        if (cdio::GetDriveTypeA(root) != cdio::kDriveCdrom) continue;
         const DeviceHandle handle = OpenCdDevice(index);
         if (handle == kInvalidDevice) continue;
         auto* drive = static_cast<CdDrive*>(cdio::HeapAllocZero(sizeof(CdDrive)));
@@ -158,7 +163,7 @@ extern "C" void VDDRegisterInit() {
         drive->subunit = static_cast<uint8_t>(cdDriveCount);
         drive->mediaState = 0xFF;
         drive->doorUnlocked = 1;
-        drive->lastAudioStatus = cdio::AUDIO_STATUS_NO_STATUS;
+        drive->lastAudioStatus = cdio::kAudioStatusNoStatus;
         RefreshAudioStatus(*drive);
         drive->vdPreference = 0;
         drive->vdPreferenceSub = 0;
@@ -191,11 +196,7 @@ extern "C" void VDDDispatch() {
         const uint16_t ss = getSS(), sp = getSP();
         const uint8_t* pushed = MapReal(ss, sp, 2);
         flags = MapReal(ss, static_cast<uint16_t>(sp + kFrameFlagsOffset), 2);
-        if (!pushed || !flags) {   // no INT 2Fh frame in the DOS box's memory
-            setAX(kErrInvalidFunction);
-            setCF(1);
-            return;
-        }
+        if (!pushed || !flags) return FailWith(kErrInvalidFunction);   // no INT 2Fh frame in DOS memory
         const uint16_t callerAx = static_cast<uint16_t>(pushed[0] | pushed[1] << 8);
         setAX(callerAx);
         function = static_cast<uint8_t>(callerAx);
@@ -221,10 +222,7 @@ extern "C" void VDDDispatch() {
     case 0x0E: CdVolumeDescriptorPreference(); break;
     case 0x0F: CdGetDirectoryEntry(); break;
     case kLastFunction: CdSendDeviceRequest(); break;
-    default:
-        setAX(kErrInvalidFunction);
-        setCF(1);
-        break;
+    default: FailWith(kErrInvalidFunction); break;
     }
     if (flags) flags[0] = static_cast<uint8_t>((flags[0] & ~1u) | (getCF() & 1u));
 }

@@ -13,11 +13,6 @@ constexpr uint32_t kDeviceListEntry = 5;
 constexpr uint16_t kDriveCheckSignature = 0xADAD;
 constexpr uint16_t kMscdexVersion = 0x0217;  // 2.23
 
-void Fail(uint16_t error) {
-    setAX(error);
-    setCF(1);
-}
-
 void PutLe16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -34,7 +29,7 @@ void CdGetDriveCount() {
 // 01h: subunit and device header address of every drive, at ES:BX.
 void CdGetDeviceList() {
     uint8_t* out = MapCaller(getES(), getBX(), kDeviceListSize);
-    if (!out) return Fail(kErrInvalidFunction);
+    if (!out) return FailWith(kErrInvalidFunction);
     for (CdDrive* drive : cdDriveTable) {
         if (!drive) continue;
         out[0] = drive->subunit;
@@ -48,10 +43,10 @@ void CdGetDeviceList() {
 void CdGetVolumeFileName() {
     const uint8_t function = static_cast<uint8_t>(getAX());
     CdDrive* drive = GetDrive(getCX(), true);
-    if (!drive) return Fail(kErrInvalidDrive);
+    if (!drive) return FailWith(kErrInvalidDrive);
     uint8_t* out = MapCaller(getES(), getBX(), kVolumeFileNameSize);
-    if (!out) return Fail(kErrReadFault);
-    if (!ReadVolumeDescriptor(*drive)) return Fail(kErrReadFault);
+    if (!out) return FailWith(kErrReadFault);
+    if (!ReadVolumeDescriptor(*drive)) return FailWith(kErrReadFault);
     const char* name = function == 0x02 ? drive->copyrightFile
                      : function == 0x03 ? drive->abstractFile
                                         : drive->biblioFile;
@@ -63,12 +58,12 @@ void CdGetVolumeFileName() {
 // 05h: volume descriptor DX (0 = sector 16) into ES:BX; AX = 1 primary, FFh terminator, 0 other.
 void CdReadVtoc() {
     CdDrive* drive = GetDrive(getCX(), true);
-    if (!drive) return Fail(kErrInvalidDrive);
+    if (!drive) return FailWith(kErrInvalidDrive);
     uint8_t* out = MapCaller(getES(), getBX(), kSectorSize);
-    if (!out) return Fail(kErrNotReady);
-    if (!ReadSectors(*drive, out, kFirstDescriptorSector + getDX(), 1)) return Fail(kErrNotReady);
+    if (!out) return FailWith(kErrNotReady);
+    if (!ReadSectors(*drive, out, kFirstDescriptorSector + getDX(), 1)) return FailWith(kErrNotReady);
     const VdFormat format = DescriptorFormat(out);
-    if (format == VdFormat::None) return Fail(kErrInvalidFormat);
+    if (format == VdFormat::None) return FailWith(kErrInvalidFormat);
     const uint8_t type = DescriptorType(out, format);
     setAX(type == kVdPrimary ? 1 : type == kVdTerminator ? 0x00FF : 0);
 }
@@ -76,21 +71,21 @@ void CdReadVtoc() {
 // 08h: DX sectors from SI:DI into ES:BX; AX = 0.
 void CdAbsoluteRead() {
     CdDrive* drive = GetDrive(getCX(), true);
-    if (!drive) return Fail(kErrInvalidDrive);
+    if (!drive) return FailWith(kErrInvalidDrive);
     const uint16_t count = getDX();
     if (count == 0) {
         setAX(0);
         return;
     }
     uint8_t* out = MapCaller(getES(), getBX(), uint32_t{count} * kSectorSize);
-    if (!out) return Fail(kErrNotReady);
+    if (!out) return FailWith(kErrNotReady);
     const uint32_t first = uint32_t{getSI()} << 16 | getDI();
-    if (!ReadSectors(*drive, out, first, count)) return Fail(kErrNotReady);
+    if (!ReadSectors(*drive, out, first, count)) return FailWith(kErrNotReady);
     setAX(0);
 }
 
 // 09h: the discs are read only.
-void CdAbsoluteWrite() { Fail(kErrInvalidFunction); }
+void CdAbsoluteWrite() { FailWith(kErrInvalidFunction); }
 
 // 0Bh: BX = ADADh; AX = 1 for a known CD-ROM drive CX (its device is not opened).
 void CdDriveCheck() {
@@ -104,7 +99,7 @@ void CdGetMscdexVersion() { setBX(kMscdexVersion); }
 // 0Dh: one drive number per drive at ES:BX.
 void CdGetDriveLetters() {
     uint8_t* out = MapCaller(getES(), getBX(), kDriveTableSize);
-    if (!out) return Fail(kErrInvalidFunction);
+    if (!out) return FailWith(kErrInvalidFunction);
     for (CdDrive* drive : cdDriveTable)
         if (drive) *out++ = drive->drive;
 }
@@ -112,7 +107,7 @@ void CdGetDriveLetters() {
 // 0Eh: BX = 0 gets the volume descriptor preference into DX, BX = 1 sets it from DX.
 void CdVolumeDescriptorPreference() {
     CdDrive* drive = GetDrive(getCX(), false);
-    if (!drive) return Fail(kErrInvalidDrive);
+    if (!drive) return FailWith(kErrInvalidDrive);
     const uint16_t bx = getBX(), dx = getDX();
     if (bx == 0) {
         setDX(static_cast<uint16_t>((drive->vdPreference ? 0x0200 : 0x0100) + drive->vdPreferenceSub));
@@ -123,9 +118,9 @@ void CdVolumeDescriptorPreference() {
             drive->vdPreference = drive->vdPreferenceSub = 1;
         } else {
             setDX(0);
-            Fail(kErrInvalidFunction);
+            FailWith(kErrInvalidFunction);
         }
     } else {
-        Fail(kErrInvalidFunction);
+        FailWith(kErrInvalidFunction);
     }
 }

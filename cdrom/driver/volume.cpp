@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "ntvdm/ntvdm.h"
 
 namespace {
@@ -23,7 +24,6 @@ void PutLe16(uint8_t* p, uint16_t v) {
 }
 
 bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
 
 // Where the fields MSCDEX uses lie in a descriptor of each format. The root directory
 // record is a directory record: its extent at +2, its data length at +10.
@@ -118,11 +118,6 @@ void TakeDescriptor(CdDrive& drive, const uint8_t* sector, VdFormat format) {
     drive.rootSize = Le32(sector + l.rootRecord + kDrDataLength);
     drive.isIso = format == VdFormat::Iso9660 ? 1 : 0;
     drive.vdValid = 1;
-}
-
-void Fail(DosError error) {
-    setAX(error);
-    setCF(1);
 }
 
 // The caller's zero-terminated path at seg:off, read byte by byte so that a path running
@@ -287,16 +282,16 @@ void MakeFcbName(const uint8_t* source, size_t length, char output[kFcbNameLengt
                 break;
             }
             output[pos++] = static_cast<char>(source[i]);
-            output[pos++] = static_cast<char>(Upper(source[i + 1]));
+            output[pos++] = ascii::Upper(static_cast<char>(source[i + 1]));
             i += 2;
         } else {
-            output[pos++] = static_cast<char>(Upper(source[i++]));
+            output[pos++] = ascii::Upper(static_cast<char>(source[i++]));
         }
     }
     if (i < length && source[i] == '.') ++i;
     for (pos = 8; i < length && pos < kFcbNameLength && source[i] != '.' && source[i] != ';' &&
                   !IsLeadByte(source[i]);)
-        output[pos++] = static_cast<char>(Upper(source[i++]));
+        output[pos++] = ascii::Upper(static_cast<char>(source[i++]));
 }
 
 bool MatchFcbName(const char* pattern, const char* candidate, size_t count) {
@@ -309,19 +304,19 @@ bool MatchFcbName(const char* pattern, const char* candidate, size_t count) {
 void CdGetDirectoryEntry() {
     const uint16_t cx = getCX();
     CdDrive* drive = GetDrive(cx & 0xFF, true);
-    if (drive == nullptr) return Fail(kErrInvalidDrive);
-    if (!ReadVolumeDescriptor(*drive)) return Fail(kErrNotReady);
+    if (drive == nullptr) return FailWith(kErrInvalidDrive);
+    if (!ReadVolumeDescriptor(*drive)) return FailWith(kErrNotReady);
 
     const bool copyMode = (cx & 0x100) != 0;
     std::string path;
     uint8_t* out = MapCaller(getSI(), getDI(), copyMode ? kEntrySize : kRawEntrySize);
-    if (!ReadCallerPath(getES(), getBX(), path) || out == nullptr) return Fail(kErrFileNotFound);
+    if (!ReadCallerPath(getES(), getBX(), path) || out == nullptr) return FailWith(kErrFileNotFound);
     if (path.empty()) path = "\\.";   // the root directory's own entry
 
     uint8_t record[256];
-    if (!WalkPath(*drive, path, record)) return Fail(kErrFileNotFound);
+    if (!WalkPath(*drive, path, record)) return FailWith(kErrFileNotFound);
     if (copyMode) {
-        if (!WriteEntry(*drive, record, out)) return Fail(kErrFileNotFound);
+        if (!WriteEntry(*drive, record, out)) return FailWith(kErrFileNotFound);
     } else {
         std::memcpy(out, record, record[kDrLength]);
     }

@@ -27,7 +27,6 @@
 
 #include "../testimages/cdimage.h"
 #include "cddrive.h"
-#include "driver_state.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/cdio.h"
 #include "os/host/cdio_fake.h"
@@ -53,15 +52,15 @@ constexpr Selector kSelectors[] = {
 
 // The device calls errors can be injected into.
 constexpr uint32_t kFailingCalls[] = {
-    cdio_fake::kCallOpen, cdio_fake::kCallRead, cdio::IOCTL_CDROM_READ_TOC,
-    cdio::IOCTL_CDROM_READ_Q_CHANNEL, cdio::IOCTL_CDROM_CHECK_VERIFY, cdio::IOCTL_CDROM_PLAY_AUDIO_MSF,
-    cdio::IOCTL_CDROM_PAUSE_AUDIO, cdio::IOCTL_CDROM_STOP_AUDIO, cdio::IOCTL_CDROM_RESUME_AUDIO,
-    cdio::IOCTL_CDROM_GET_VOLUME, cdio::IOCTL_CDROM_SET_VOLUME, cdio::IOCTL_CDROM_MEDIA_REMOVAL,
-    cdio::IOCTL_CDROM_EJECT_MEDIA, cdio::IOCTL_CDROM_LOAD_MEDIA, cdio::IOCTL_CDROM_SEEK_AUDIO_MSF,
-    cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT, cdio::IOCTL_SCSI_GET_ADDRESS,
+    cdio_fake::kCallOpen, cdio_fake::kCallRead, cdio::kIoctlCdromReadToc,
+    cdio::kIoctlCdromReadQChannel, cdio::kIoctlCdromCheckVerify, cdio::kIoctlCdromPlayAudioMsf,
+    cdio::kIoctlCdromPauseAudio, cdio::kIoctlCdromStopAudio, cdio::kIoctlCdromResumeAudio,
+    cdio::kIoctlCdromGetVolume, cdio::kIoctlCdromSetVolume, cdio::kIoctlCdromMediaRemoval,
+    cdio::kIoctlCdromEjectMedia, cdio::kIoctlCdromLoadMedia, cdio::kIoctlCdromSeekAudioMsf,
+    cdio::kIoctlScsiPassThroughDirect, cdio::kIoctlScsiGetAddress,
 };
-constexpr uint32_t kErrors[] = {cdio::ERROR_NOT_READY, cdio::ERROR_NO_MEDIA_IN_DRIVE, cdio::ERROR_MEDIA_CHANGED,
-                                cdio::ERROR_IO_DEVICE, cdio::ERROR_ACCESS_DENIED, cdio::ERROR_INVALID_FUNCTION};
+constexpr uint32_t kErrors[] = {cdio::kErrorNotReady, cdio::kErrorNoMediaInDrive, cdio::kErrorMediaChanged,
+                                cdio::kErrorIoDevice, cdio::kErrorAccessDenied, cdio::kErrorInvalidFunction};
 
 [[noreturn]] inline void Violation(const char* what) {
     std::fprintf(stderr, "driver fuzz: %s\n", what);
@@ -205,7 +204,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
     const uint8_t setup = in.Byte();
     vdm_host::Reset();
     cdio_fake::Reset();
-    fixture::ResetDriverState();
+    UnloadDriver();
     auto& e = cdio_fake::AddDrive('E', DiscImage());
     if (setup & 2) e.mediaPresent = false;
     if (setup & 8) {
@@ -238,7 +237,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
         }
         CheckInvariants();
     }
-    fixture::ResetDriverState();
+    UnloadDriver();
 }
 
 }  // namespace driver_fuzz

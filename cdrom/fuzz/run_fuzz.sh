@@ -21,7 +21,7 @@ if ! command -v "$clangxx" >/dev/null 2>&1; then
     exit 77
 fi
 mkdir -p "$work/corpus" "$work/artifacts" "$work/seeds"
-inc="-I$root/cdrom/driver -I$root/cdrom/driver/tests -I$root/platform -I$here"
+inc="-I$root/cdrom/driver -I$root/platform -I$here"
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
         "$clangxx" -x c++ -fsanitize=fuzzer -o "$work/probe" - >/dev/null 2>&1; then
     echo "run_fuzz: $clangxx cannot link libFuzzer: fuzzing skipped"

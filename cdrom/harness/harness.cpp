@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/ascii.h"
+
 namespace vdmcdrom_harness {
 namespace {
 
@@ -51,11 +53,7 @@ bool HookInvalid(uc_engine*, void* user) {
 bool Equal(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (ignoreCase) {
-            if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-            if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        }
+        const char x = ignoreCase ? ascii::Upper(a[i]) : a[i], y = ignoreCase ? ascii::Upper(b[i]) : b[i];
         if (x != y) return false;
     }
     return true;

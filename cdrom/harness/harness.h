@@ -81,9 +81,8 @@ struct Driver {
 };
 
 // VDDRegisterInit and VDDDispatch of vdmcdrom_core, with the driver's state set back to
-// that of a freshly loaded DLL; empty entries when the driver's code is not linked in.
+// that of a freshly loaded DLL.
 Driver RealDriver();
-bool RealDriverLinked();
 
 struct Options {
     bool ntvdm = true;                         // serve the NTVDM calls

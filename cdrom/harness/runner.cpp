@@ -5,13 +5,13 @@
 //                [--exe VDMCDROM.EXE] program.com [arguments]
 //
 // What the program writes goes to standard output; the exit status is its return code.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "harness.h"
 #include "os/host/cdio_fake.h"
 
@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             if (value.size() < 3 || value[1] != '=')
                 return Usage(("bad table of contents \"" + value + "\": expected L=tracks").c_str());
-            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            const auto letter = ascii::Upper(value[0]);
             tocs.emplace_back(letter, value.substr(2));
         } else if (arg == "--drive") {
             const std::string value = argv[++i];
-            const auto letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+            const auto letter = ascii::Upper(value[0]);
             if (value.size() < 3 || value[1] != '=' || letter < 'A' || letter > 'Z')
                 return Usage(("bad drive \"" + value + "\": expected L=image.iso").c_str());
             if (!std::filesystem::is_regular_file(value.substr(2)))
@@ -118,10 +118,6 @@ int main(int argc, char** argv) {
     std::string tail;
     for (; i < argc; ++i) tail += std::string(" ") + argv[i];
 
-    if (!RealDriverLinked()) {
-        std::fprintf(stderr, "vdmcdrom-run: built without the driver's code (VDDRegisterInit, VDDDispatch)\n");
-        return kRunnerFailed;
-    }
     cdio_fake::Reset();
     for (const auto& [letter, image] : drives) cdio_fake::AddDrive(letter, image);
     for (const auto& [letter, toc] : tocs) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "base/ascii.h"
 #include "base/exception.h"
 
 namespace http_wire {
@@ -12,11 +13,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::string Trim(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t");
@@ -53,7 +49,7 @@ bool ParseDecimal(const std::string& s, std::size_t maxDigits, std::uint64_t& va
 
 Url ParseUrl(const std::string& url) {
     const std::string scheme = "http://";
-    if (url.size() < scheme.size() || !SameAscii(url.substr(0, scheme.size()), scheme))
+    if (url.size() < scheme.size() || !ascii::SameText(url.substr(0, scheme.size()), scheme))
         BadUrl(url, "only http URLs are supported");
     std::string rest = url.substr(scheme.size());
     std::size_t end = rest.find_first_of("/?#");
@@ -275,7 +271,7 @@ void ReplyReader::ParseHead(const std::string& head) {
     bool haveLength = false;
     std::uint64_t length = 0;
     for (const auto& [name, value] : headers_) {
-        if (!SameAscii(name, "Content-Length")) continue;
+        if (!ascii::SameText(name, "Content-Length")) continue;
         std::uint64_t v = 0;
         if (!ParseDecimal(value, 18, v) || (haveLength && v != length))
             BadReply("bad Content-Length " + Quote(value));
@@ -286,7 +282,7 @@ void ReplyReader::ParseHead(const std::string& head) {
         framing_ = Framing::None;
     } else if (!encoding.empty()) {
         std::string last = Trim(encoding.substr(encoding.rfind(',') == std::string::npos ? 0 : encoding.rfind(',') + 1));
-        framing_ = SameAscii(last, "chunked") ? Framing::Chunked : Framing::Close;
+        framing_ = ascii::SameText(last, "chunked") ? Framing::Chunked : Framing::Close;
     } else if (haveLength) {
         framing_ = length == 0 ? Framing::None : Framing::Length;
         left_ = length;
@@ -314,7 +310,7 @@ void ReplyReader::End() {
 
 std::string ReplyReader::Header(const std::string& name) const {
     for (const auto& [n, value] : headers_)
-        if (SameAscii(n, name)) return value;
+        if (ascii::SameText(n, name)) return value;
     return {};
 }
 

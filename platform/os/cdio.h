@@ -5,8 +5,9 @@
 // On Windows these are the Win32 calls; on the host, a fake CD device per drive letter
 // (os/host/cdio_fake.h).
 //
-// Include this header before <windows.h> where both are needed: the error numbers below
-// carry the Windows names, which <windows.h> defines as macros.
+// The constants are named as in the rest of os/ (kErrorNotReady for ERROR_NOT_READY), so
+// this header and <windows.h> go together in either order; the Windows build checks each
+// value against the Windows headers' own (os/win32/cdio_win32.cpp).
 #include <cstddef>
 #include <cstdint>
 
@@ -16,65 +17,65 @@ using Handle = void*;
 inline Handle const kInvalidHandle = reinterpret_cast<Handle>(static_cast<intptr_t>(-1));
 
 // GetDriveTypeA results.
-constexpr uint32_t DRIVE_NO_ROOT_DIR = 1;
-constexpr uint32_t DRIVE_CDROM = 5;
+constexpr uint32_t kDriveNoRootDir = 1;
+constexpr uint32_t kDriveCdrom = 5;
 
 // CreateFileA arguments.
-constexpr uint32_t GENERIC_READ = 0x80000000u;
-constexpr uint32_t GENERIC_WRITE = 0x40000000u;
-constexpr uint32_t FILE_SHARE_READ = 1;
-constexpr uint32_t FILE_SHARE_WRITE = 2;
-constexpr uint32_t OPEN_EXISTING = 3;
-constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr uint32_t kGenericRead = 0x80000000u;
+constexpr uint32_t kGenericWrite = 0x40000000u;
+constexpr uint32_t kFileShareRead = 1;
+constexpr uint32_t kFileShareWrite = 2;
+constexpr uint32_t kOpenExisting = 3;
+constexpr uint32_t kFileAttributeNormal = 0x80;
 
 // SetFilePointer.
-constexpr uint32_t FILE_BEGIN = 0;
-constexpr uint32_t INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr uint32_t kFileBegin = 0;
+constexpr uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
 
 // Windows error numbers the driver sets or tells apart.
-constexpr uint32_t NO_ERROR = 0;
-constexpr uint32_t ERROR_INVALID_FUNCTION = 1;
-constexpr uint32_t ERROR_ACCESS_DENIED = 5;
-constexpr uint32_t ERROR_INVALID_HANDLE = 6;
-constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr uint32_t ERROR_NOT_READY = 21;
-constexpr uint32_t ERROR_SECTOR_NOT_FOUND = 27;
-constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
-constexpr uint32_t ERROR_MEDIA_CHANGED = 1110;
-constexpr uint32_t ERROR_NO_MEDIA_IN_DRIVE = 1112;
-constexpr uint32_t ERROR_IO_DEVICE = 1117;
+constexpr uint32_t kNoError = 0;
+constexpr uint32_t kErrorInvalidFunction = 1;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+constexpr uint32_t kErrorNotReady = 21;
+constexpr uint32_t kErrorSectorNotFound = 27;
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorMediaChanged = 1110;
+constexpr uint32_t kErrorNoMediaInDrive = 1112;
+constexpr uint32_t kErrorIoDevice = 1117;
 
 // CD-ROM device control codes (device type 2, buffered, read access unless noted).
-constexpr uint32_t IOCTL_CDROM_READ_TOC = 0x24000;
-constexpr uint32_t IOCTL_CDROM_SEEK_AUDIO_MSF = 0x24004;
-constexpr uint32_t IOCTL_CDROM_STOP_AUDIO = 0x24008;
-constexpr uint32_t IOCTL_CDROM_PAUSE_AUDIO = 0x2400C;
-constexpr uint32_t IOCTL_CDROM_RESUME_AUDIO = 0x24010;
-constexpr uint32_t IOCTL_CDROM_GET_VOLUME = 0x24014;
-constexpr uint32_t IOCTL_CDROM_PLAY_AUDIO_MSF = 0x24018;
-constexpr uint32_t IOCTL_CDROM_SET_VOLUME = 0x24028;
-constexpr uint32_t IOCTL_CDROM_READ_Q_CHANNEL = 0x2402C;
-constexpr uint32_t IOCTL_CDROM_CHECK_VERIFY = 0x24800;
-constexpr uint32_t IOCTL_CDROM_MEDIA_REMOVAL = 0x24804;
-constexpr uint32_t IOCTL_CDROM_EJECT_MEDIA = 0x24808;
-constexpr uint32_t IOCTL_CDROM_LOAD_MEDIA = 0x2480C;
+constexpr uint32_t kIoctlCdromReadToc = 0x24000;
+constexpr uint32_t kIoctlCdromSeekAudioMsf = 0x24004;
+constexpr uint32_t kIoctlCdromStopAudio = 0x24008;
+constexpr uint32_t kIoctlCdromPauseAudio = 0x2400C;
+constexpr uint32_t kIoctlCdromResumeAudio = 0x24010;
+constexpr uint32_t kIoctlCdromGetVolume = 0x24014;
+constexpr uint32_t kIoctlCdromPlayAudioMsf = 0x24018;
+constexpr uint32_t kIoctlCdromSetVolume = 0x24028;
+constexpr uint32_t kIoctlCdromReadQChannel = 0x2402C;
+constexpr uint32_t kIoctlCdromCheckVerify = 0x24800;
+constexpr uint32_t kIoctlCdromMediaRemoval = 0x24804;
+constexpr uint32_t kIoctlCdromEjectMedia = 0x24808;
+constexpr uint32_t kIoctlCdromLoadMedia = 0x2480C;
 // SCSI port control codes; the pass-through needs read and write access.
-constexpr uint32_t IOCTL_SCSI_GET_ADDRESS = 0x41018;
-constexpr uint32_t IOCTL_SCSI_PASS_THROUGH_DIRECT = 0x4D014;
+constexpr uint32_t kIoctlScsiGetAddress = 0x41018;
+constexpr uint32_t kIoctlScsiPassThroughDirect = 0x4D014;
 
 // CDROM_SUB_Q_DATA_FORMAT.Format
-constexpr uint8_t IOCTL_CDROM_CURRENT_POSITION = 1;
-constexpr uint8_t IOCTL_CDROM_MEDIA_CATALOG = 2;
+constexpr uint8_t kIoctlCdromCurrentPosition = 1;
+constexpr uint8_t kIoctlCdromMediaCatalog = 2;
 
 // Audio status of the Q-channel header.
-constexpr uint8_t AUDIO_STATUS_NOT_SUPPORTED = 0x00;
-constexpr uint8_t AUDIO_STATUS_IN_PROGRESS = 0x11;
-constexpr uint8_t AUDIO_STATUS_PAUSED = 0x12;
-constexpr uint8_t AUDIO_STATUS_PLAY_COMPLETE = 0x13;
-constexpr uint8_t AUDIO_STATUS_PLAY_ERROR = 0x14;
-constexpr uint8_t AUDIO_STATUS_NO_STATUS = 0x15;
+constexpr uint8_t kAudioStatusNotSupported = 0x00;
+constexpr uint8_t kAudioStatusInProgress = 0x11;
+constexpr uint8_t kAudioStatusPaused = 0x12;
+constexpr uint8_t kAudioStatusPlayComplete = 0x13;
+constexpr uint8_t kAudioStatusPlayError = 0x14;
+constexpr uint8_t kAudioStatusNoStatus = 0x15;
 
-constexpr uint8_t SCSI_IOCTL_DATA_IN = 1;
+constexpr uint8_t kScsiIoctlDataIn = 1;
 
 #pragma pack(push, 1)
 // Control (bits 0-3) and ADR (bits 4-7) share one byte, as in the Windows bit fields.
@@ -86,13 +87,13 @@ struct TRACK_DATA {
     uint8_t Address[4];   // 0, minute, second, frame
 };
 
-constexpr int MAXIMUM_NUMBER_TRACKS = 100;
+constexpr int kMaximumNumberTracks = 100;
 
 struct CDROM_TOC {
     uint8_t Length[2];    // big-endian, bytes after this field
     uint8_t FirstTrack;
     uint8_t LastTrack;
-    TRACK_DATA TrackData[MAXIMUM_NUMBER_TRACKS];
+    TRACK_DATA TrackData[kMaximumNumberTracks];
 };
 
 struct CDROM_SUB_Q_DATA_FORMAT {
@@ -124,7 +125,7 @@ struct SUB_Q_MEDIA_CATALOG_NUMBER {
     uint8_t MediaCatalog[15];
 };
 
-constexpr size_t SUB_Q_CHANNEL_DATA_SIZE = 24;   // the union of the Q-channel answers
+constexpr size_t kSubQChannelDataSize = 24;   // the union of the Q-channel answers
 
 struct CDROM_PLAY_AUDIO_MSF {
     uint8_t StartingM, StartingS, StartingF;
@@ -173,7 +174,7 @@ static_assert(sizeof(TRACK_DATA) == 8);
 static_assert(sizeof(CDROM_TOC) == 804);
 static_assert(sizeof(CDROM_SUB_Q_DATA_FORMAT) == 2);
 static_assert(sizeof(SUB_Q_CURRENT_POSITION) == 16);
-static_assert(sizeof(SUB_Q_MEDIA_CATALOG_NUMBER) == SUB_Q_CHANNEL_DATA_SIZE);
+static_assert(sizeof(SUB_Q_MEDIA_CATALOG_NUMBER) == kSubQChannelDataSize);
 static_assert(sizeof(CDROM_PLAY_AUDIO_MSF) == 6);
 static_assert(sizeof(CDROM_SEEK_AUDIO_MSF) == 3);
 static_assert(sizeof(VOLUME_CONTROL) == 4);
@@ -195,7 +196,7 @@ bool CloseHandle(Handle handle);
 uint32_t GetLastError();
 void SetLastError(uint32_t error);
 // Moves to distanceLow + distanceHigh * 2^32 (distanceHigh may be null: a signed 32-bit
-// distance); INVALID_SET_FILE_POINTER with a last error other than NO_ERROR on failure.
+// distance); kInvalidSetFilePointer with a last error other than kNoError on failure.
 uint32_t SetFilePointer(Handle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t method);
 bool ReadFile(Handle handle, void* buffer, uint32_t length, uint32_t* read);
 bool DeviceIoControl(Handle handle, uint32_t code, void* in, uint32_t inSize, void* out,

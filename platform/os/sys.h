@@ -1,6 +1,7 @@
 #pragma once
 // The Windows calls the wizard program makes directly: version information, memory status,
-// drives, folders, its own module, file tests, version resources and the registry.
+// drives, its own module, files and folders, version resources and the registry. Process
+// and shell starts are in os/sys_start.h.
 // win32/ calls the ANSI API; host/ serves them from a simulated machine (os/host/sys_host.h).
 #include <cstdint>
 #include <string>
@@ -48,7 +49,7 @@ unsigned GetSystemDirectory(char* buffer, unsigned size);
 // Full path of the running program's file.
 std::string GetModuleFileName();
 
-// File attributes; kInvalidFileAttributes for a path that does not exist.
+// Files and folders. File attributes; kInvalidFileAttributes for a path that does not exist.
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 constexpr uint32_t kAttrReadOnly = 0x01, kAttrHidden = 0x02,
                    kAttrSystem = 0x04, kAttrDirectory = 0x10,
@@ -59,6 +60,12 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(const std::string& path);
+bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists);
+bool DeleteFile(const std::string& path);
+// One folder, whose parent must exist.
+bool CreateDirectory(const std::string& path);
+// The folder and every missing parent; true when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
 
 // Version resources of a file: the raw block and a query inside it.
 uint32_t GetFileVersionInfoSize(const std::string& fileName);

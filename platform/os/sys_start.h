@@ -1,7 +1,6 @@
 #pragma once
-// The wizard's process and shell starts and its file and folder calls beside the copy
-// routines. win32/ calls the ANSI API; host/ records the starts (os/host/sys_start_host.h)
-// and works on the simulated machine's drives.
+// The wizard's process and shell starts. win32/ calls the ANSI API; host/ records the starts
+// (os/host/sys_start_host.h). The file and folder calls are in os/sys.h.
 #include <cstdint>
 #include <string>
 
@@ -35,13 +34,5 @@ bool CreateProcess(char* commandLine, uint32_t creationFlags, const StartupInfo&
 uint32_t WaitForSingleObject(Handle handle, uint32_t milliseconds);
 bool GetExitCodeProcess(Handle process, uint32_t* exitCode);
 bool CloseHandle(Handle handle);
-
-// Files and folders.
-bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists);
-bool DeleteFile(const std::string& path);
-// One folder, whose parent must exist.
-bool CreateDirectory(const std::string& path);
-// The folder and every missing parent; true when the folder exists afterwards.
-bool ForceDirectories(const std::string& path);
 
 }  // namespace os

@@ -5,18 +5,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/ascii.h"
 #include "base/exception.h"
 #include "svc/svcapi.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
 // The file-name part of the program's path: the event source of the program's own events.
 std::string ProgramFileName() {
@@ -50,7 +43,7 @@ void RaiseOSError(unsigned long code) {
 
 bool FindCmdLineSwitch(const std::vector<std::string>& args, const std::string& name) {
     for (const std::string& a : args)
-        if (!a.empty() && (a[0] == '-' || a[0] == '/') && SameText(a.substr(1), name)) return true;
+        if (!a.empty() && (a[0] == '-' || a[0] == '/') && ascii::SameText(a.substr(1), name)) return true;
     return false;
 }
 
@@ -311,6 +304,6 @@ void TServiceApplication::RunServices() {
 void TServiceApplication::ServiceMain(const std::vector<std::string>& args) {
     if (args.empty()) return;
     auto it = std::find_if(g_services.begin(), g_services.end(),
-                           [&](TService* s) { return SameText(s->Name, args[0]); });
+                           [&](TService* s) { return ascii::SameText(s->Name, args[0]); });
     if (it != g_services.end()) (*it)->Main(args);
 }

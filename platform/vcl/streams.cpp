@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii.h"
+
 int64_t TStream::Size() {
     int64_t here = Seek(0, soCurrent);
     int64_t size = Seek(0, soEnd);
@@ -69,9 +71,4 @@ std::string ExtractFileName(const std::string& fileName) {
     return cut == std::string::npos ? fileName : fileName.substr(cut + 1);
 }
 
-std::string UpperCase(const std::string& text) {
-    std::string s = text;
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
+std::string UpperCase(const std::string& text) { return ascii::Upper(text); }

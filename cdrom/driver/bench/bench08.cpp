@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         const double driver = Rate(sectors, count, seconds, DriverRead);
         std::printf("%-18u %16.0f %16.0f %7.2f\n", count, driver, plain, driver / plain);
     }
-    FreeAllDrives();
+    UnloadDriver();
     close(fd);
     return 0;
 }

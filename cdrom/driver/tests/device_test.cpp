@@ -94,7 +94,7 @@ TEST_F(DeviceTest, FailedReadsAreRecordedAndCloseTheDevice) {
     } cases[] = {
         {"short read at the end of the disc", 38, 3, 0, true, 31},
         {"no disc", 0, 1, 0, false, 21},
-        {"injected error", 0, 1, cdio::ERROR_MEDIA_CHANGED, true, 21},
+        {"injected error", 0, 1, cdio::kErrorMediaChanged, true, 21},
         {"sector far beyond 32-bit byte positions", 0x100000, 1, 0, true, 31},
     };
     std::vector<uint8_t> buffer(3 * kSectorSize);
@@ -124,17 +124,17 @@ TEST_F(DeviceTest, TocIsReadOnceAndKept) {
 
     drive->mediaState = 0xFF;
     ASSERT_TRUE(ReadToc(*drive));
-    EXPECT_EQ(f.Count(cdio::IOCTL_CDROM_READ_TOC), 1);
+    EXPECT_EQ(f.Count(cdio::kIoctlCdromReadToc), 1);
     EXPECT_EQ(drive->mediaState, 0xFF) << "a cached TOC leaves the media state alone";
 
     CloseCdDevice(*drive);
     drive = GetDrive(4, true);
     ASSERT_TRUE(ReadToc(*drive));
-    EXPECT_EQ(f.Count(cdio::IOCTL_CDROM_READ_TOC), 2) << "closing dropped the cache";
+    EXPECT_EQ(f.Count(cdio::kIoctlCdromReadToc), 2) << "closing dropped the cache";
 }
 
 TEST_F(DeviceTest, FailedTocReadClosesTheDevice) {
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_TOC, cdio::ERROR_NOT_READY);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromReadToc, cdio::kErrorNotReady);
     EXPECT_FALSE(ReadToc(*drive));
     EXPECT_FALSE(drive->tocValid);
     EXPECT_EQ(drive->deviceError, 21u);
@@ -159,7 +159,7 @@ TEST_F(DeviceTest, AudioStatusFollowsTheQChannel) {
         for (const auto& step : sequence) {
             auto& f = Fake();
             if (step.status == 0) {
-                cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_Q_CHANNEL, cdio::ERROR_NO_MEDIA_IN_DRIVE);
+                cdio_fake::InjectError('E', cdio::kIoctlCdromReadQChannel, cdio::kErrorNoMediaInDrive);
             } else {
                 // Script the player so that the Q channel reports the status.
                 f.leadOut = 40;
@@ -190,7 +190,7 @@ TEST_F(DeviceTest, FailedRefreshKeepsTheLastAnswerAndTheDevice) {
     uint8_t before[kSubQSize];
     std::memcpy(before, drive->subQ, kSubQSize);
     drive->playing = drive->paused = 1;
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_Q_CHANNEL, cdio::ERROR_NOT_READY);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromReadQChannel, cdio::kErrorNotReady);
     EXPECT_FALSE(RefreshAudioStatus(*drive));
     EXPECT_EQ(std::memcmp(before, drive->subQ, kSubQSize), 0);
     EXPECT_FALSE(drive->playing);
@@ -237,9 +237,9 @@ TEST_F(DeviceTest, PassThroughRetriesAndSenseRules) {
         f.calls.clear();
         for (const auto& a : c.answers) cdio_fake::ScriptScsi('E', a);
         const uint64_t slept = cdio_fake::SleptMs();
-        EXPECT_EQ(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, cdio::SCSI_IOCTL_DATA_IN), c.ok) << c.what;
-        EXPECT_EQ(f.Count(cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT), c.attempts) << c.what;
-        EXPECT_EQ(f.Count(cdio::IOCTL_SCSI_GET_ADDRESS), 1) << c.what;
+        EXPECT_EQ(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, cdio::kScsiIoctlDataIn), c.ok) << c.what;
+        EXPECT_EQ(f.Count(cdio::kIoctlScsiPassThroughDirect), c.attempts) << c.what;
+        EXPECT_EQ(f.Count(cdio::kIoctlScsiGetAddress), 1) << c.what;
         EXPECT_EQ(cdio_fake::SleptMs() - slept, c.sleptMs) << c.what;
         EXPECT_EQ(drive->deviceError, c.deviceError) << c.what;
         EXPECT_EQ(drive->mediaState, c.mediaState) << c.what;
@@ -252,7 +252,7 @@ TEST_F(DeviceTest, PassThroughRetriesAndSenseRules) {
 TEST_F(DeviceTest, PassThroughRequestAndData) {
     uint8_t data[2 * 2048];
     const uint8_t cdb[12] = {0xBE, 0, 0, 0, 0, 9, 0, 0, 2, 0x10, 0, 0};
-    ASSERT_TRUE(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, cdio::SCSI_IOCTL_DATA_IN));
+    ASSERT_TRUE(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, cdio::kScsiIoctlDataIn));
     const auto& f = Fake();
     EXPECT_EQ(f.lastCdb, std::vector<uint8_t>(cdb, cdb + 12));
     EXPECT_EQ(f.lastTransferLength, sizeof data);
@@ -265,15 +265,15 @@ TEST_F(DeviceTest, PassThroughRequestAndData) {
 TEST_F(DeviceTest, PassThroughFailuresOfTheCallsThemselves) {
     uint8_t data[2048];
     const uint8_t cdb[12] = {0xBE, 0, 0, 0, 0, 1, 0, 0, 1, 0x10, 0, 0};
-    cdio_fake::InjectError('E', cdio::IOCTL_SCSI_GET_ADDRESS, cdio::ERROR_INVALID_FUNCTION);
+    cdio_fake::InjectError('E', cdio::kIoctlScsiGetAddress, cdio::kErrorInvalidFunction);
     EXPECT_FALSE(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, 1));
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT), 0);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlScsiPassThroughDirect), 0);
     EXPECT_EQ(drive->handle, kInvalidDevice);
 
     drive = GetDrive(4, true);
-    cdio_fake::InjectError('E', cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT, cdio::ERROR_NOT_READY);
+    cdio_fake::InjectError('E', cdio::kIoctlScsiPassThroughDirect, cdio::kErrorNotReady);
     EXPECT_FALSE(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, 1));
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT), 1) << "no retry of a failed call";
+    EXPECT_EQ(Fake().Count(cdio::kIoctlScsiPassThroughDirect), 1) << "no retry of a failed call";
     EXPECT_EQ(drive->deviceError, 21u);
 }
 
@@ -284,7 +284,7 @@ TEST_F(DeviceTest, PassThroughOnAReadOnlyDeviceIsAGeneralFailure) {
     uint8_t data[2048];
     const uint8_t cdb[12] = {0xBE, 0, 0, 0, 0, 1, 0, 0, 1, 0x10, 0, 0};
     EXPECT_FALSE(ScsiPassThrough(*drive, data, sizeof data, cdb, 12, 1));
-    EXPECT_EQ(drive->lastError, cdio::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(drive->lastError, cdio::kErrorAccessDenied);
     EXPECT_EQ(drive->deviceError, 31u);
 }
 

@@ -95,7 +95,7 @@ TEST_F(DevReqTest, CommandsWithoutDeviceWork) {
         EXPECT_FALSE(CallerCarry());
         EXPECT_EQ(R().ax, 0x1510) << "no register is set";
     }
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_READ_Q_CHANNEL), 1 + 20) << "a refresh before every command";
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromReadQChannel), 1 + 20) << "a refresh before every command";
     Request(0x07, {}, kG);
     EXPECT_EQ(*Mem(kSeg, 1), 1);
 }
@@ -213,11 +213,11 @@ TEST_F(DevReqTest, DeviceStatusFollowsTheDoorLock) {
 TEST_F(DevReqTest, MediaChangedNeedsATocRead) {
     EXPECT_EQ(Input(0x09), 0x0100);
     EXPECT_EQ(Block()[1], 0xFF);
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_CHECK_VERIFY), 0);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromCheckVerify), 0);
     Input(0x08);
     EXPECT_EQ(Input(0x09), 0x0100);
     EXPECT_EQ(Block()[1], 1);
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_CHECK_VERIFY), 1);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromCheckVerify), 1);
     Fake().mediaChanged = true;   // the verify fails: answered, not an error
     EXPECT_EQ(Input(0x09), 0x0100);
     EXPECT_EQ(Block()[1], 0xFF);
@@ -229,8 +229,8 @@ TEST_F(DevReqTest, MediaChangedNeedsATocRead) {
 TEST_F(DevReqTest, UpcCodeWithoutCatalogueNumber) {
     Fake().mediaCatalog.clear();
     EXPECT_EQ(Input(0x0E), 0x8108);
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_Q_CHANNEL, cdio::ERROR_IO_DEVICE);
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_Q_CHANNEL, cdio::ERROR_IO_DEVICE);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromReadQChannel, cdio::kErrorIoDevice);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromReadQChannel, cdio::kErrorIoDevice);
     EXPECT_EQ(Input(0x0E), 0x810C) << "the refresh and the catalogue read both fail";
 }
 
@@ -263,12 +263,12 @@ TEST_F(DevReqTest, IoctlOutputTable) {
         uint32_t control;   // the device call made, 0 none
     } cases[] = {
         {0x02, {}, 0x0100, 0},
-        {0x03, {0, 10, 1, 20, 2, 30, 3, 40}, 0x0100, cdio::IOCTL_CDROM_SET_VOLUME},
+        {0x03, {0, 10, 1, 20, 2, 30, 3, 40}, 0x0100, cdio::kIoctlCdromSetVolume},
         {0x04, {}, 0x8103, 0},
         {0x06, {}, 0x8103, 0},
         {0xFF, {}, 0x8103, 0},
-        {0x00, {}, 0x0100, cdio::IOCTL_CDROM_EJECT_MEDIA},
-        {0x05, {}, 0x0100, cdio::IOCTL_CDROM_LOAD_MEDIA},
+        {0x00, {}, 0x0100, cdio::kIoctlCdromEjectMedia},
+        {0x05, {}, 0x0100, cdio::kIoctlCdromLoadMedia},
     };
     for (const auto& c : cases) {
         Fake().calls.clear();
@@ -293,12 +293,12 @@ TEST_F(DevReqTest, FailedDeviceCallsGiveTheDeviceErrorStatus) {
         uint32_t control, error;
         uint16_t status;
     } cases[] = {
-        {0x0C, 0x00, cdio::IOCTL_CDROM_EJECT_MEDIA, cdio::ERROR_NOT_READY, 0x8102},
-        {0x0C, 0x01, cdio::IOCTL_CDROM_MEDIA_REMOVAL, cdio::ERROR_ACCESS_DENIED, 0x810C},
-        {0x0C, 0x03, cdio::IOCTL_CDROM_SET_VOLUME, cdio::ERROR_INVALID_FUNCTION, 0x810C},
-        {0x0C, 0x05, cdio::IOCTL_CDROM_LOAD_MEDIA, cdio::ERROR_MEDIA_CHANGED, 0x8102},
-        {0x03, 0x04, cdio::IOCTL_CDROM_GET_VOLUME, cdio::ERROR_IO_DEVICE, 0x810C},
-        {0x03, 0x0A, cdio::IOCTL_CDROM_READ_TOC, cdio::ERROR_NO_MEDIA_IN_DRIVE, 0x8102},
+        {0x0C, 0x00, cdio::kIoctlCdromEjectMedia, cdio::kErrorNotReady, 0x8102},
+        {0x0C, 0x01, cdio::kIoctlCdromMediaRemoval, cdio::kErrorAccessDenied, 0x810C},
+        {0x0C, 0x03, cdio::kIoctlCdromSetVolume, cdio::kErrorInvalidFunction, 0x810C},
+        {0x0C, 0x05, cdio::kIoctlCdromLoadMedia, cdio::kErrorMediaChanged, 0x8102},
+        {0x03, 0x04, cdio::kIoctlCdromGetVolume, cdio::kErrorIoDevice, 0x810C},
+        {0x03, 0x0A, cdio::kIoctlCdromReadToc, cdio::kErrorNoMediaInDrive, 0x8102},
     };
     for (const auto& c : cases) {
         cdDriveTable[kE]->doorUnlocked = 1;
@@ -341,10 +341,10 @@ TEST_F(DevReqTest, ReadLongOfManySectorsIsServedInFull) {
 TEST_F(DevReqTest, ReadLongFailures) {
     Fake().calls.clear();
     EXPECT_EQ(ReadLong(0, 0, 3, 0, 0xFFFF, 0xF000), 0x810C) << "transfer past the end of memory";
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT), 0);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlScsiPassThroughDirect), 0);
     Fake().mediaPresent = false;
     EXPECT_EQ(ReadLong(0, 0, 1, 0), 0x8102);
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_SCSI_PASS_THROUGH_DIRECT), 3) << "not ready: two retries";
+    EXPECT_EQ(Fake().Count(cdio::kIoctlScsiPassThroughDirect), 3) << "not ready: two retries";
     Fake().mediaPresent = true;
     Fake().openReadWrite = false;   // reopened for reading only: no pass-through
     EXPECT_EQ(ReadLong(0, 0, 1, 0), 0x810C);
@@ -370,14 +370,14 @@ TEST_F(DevReqTest, SeekAndPlayAddresses) {
     EXPECT_EQ(Fake().playStart, 3000);
     EXPECT_EQ(Fake().playEnd, 3075);
     EXPECT_EQ(Play(3, 0, 75), 0x810D);
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_PLAY_AUDIO_MSF, cdio::ERROR_IO_DEVICE);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromPlayAudioMsf, cdio::kErrorIoDevice);
     EXPECT_EQ(Play(0, 3000, 75), 0x810C) << "a failed play sets no busy bit";
 }
 
 TEST_F(DevReqTest, PauseResumeAndStop) {
     EXPECT_EQ(Request(0x88), 0x810C) << "resume without a pause";
     EXPECT_EQ(Request(0x85), 0x0100) << "stop while idle does nothing";
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_PAUSE_AUDIO) + Fake().Count(cdio::IOCTL_CDROM_STOP_AUDIO), 0);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromPauseAudio) + Fake().Count(cdio::kIoctlCdromStopAudio), 0);
 
     ASSERT_EQ(Play(0, 3000, 1500), 0x0300);
     cdio_fake::Advance(4000);   // 300 frames on
@@ -392,18 +392,18 @@ TEST_F(DevReqTest, PauseResumeAndStop) {
 
     EXPECT_EQ(Request(0x85), 0x0100);
     EXPECT_EQ(Request(0x85), 0x0100) << "the second stop stops";
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_STOP_AUDIO), 1);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromStopAudio), 1);
     EXPECT_EQ(cdDriveTable[kE]->lastAudioStatus, 0x13);
     EXPECT_EQ(Input(0x0F), 0x0100);
     EXPECT_EQ(std::vector<uint8_t>(Block() + 1, Block() + 11), std::vector<uint8_t>(10, 0));
     EXPECT_EQ(Request(0x85), 0x0100) << "a third does nothing";
-    EXPECT_EQ(Fake().Count(cdio::IOCTL_CDROM_STOP_AUDIO), 1);
+    EXPECT_EQ(Fake().Count(cdio::kIoctlCdromStopAudio), 1);
     EXPECT_EQ(Request(0x88), 0x810C);
 }
 
 TEST_F(DevReqTest, FailedPauseKeepsPlaying) {
     ASSERT_EQ(Play(0, 3000, 1500), 0x0300);
-    cdio_fake::InjectError('E', cdio::IOCTL_CDROM_PAUSE_AUDIO, cdio::ERROR_IO_DEVICE);
+    cdio_fake::InjectError('E', cdio::kIoctlCdromPauseAudio, cdio::kErrorIoDevice);
     EXPECT_EQ(Request(0x85), 0x810C);
     EXPECT_TRUE(cdDriveTable[kE]->playing);
     EXPECT_FALSE(cdDriveTable[kE]->paused);

@@ -89,10 +89,10 @@ uint32_t Dword(uint16_t segment, uint16_t offset) {
 void DriverTest::SetUp() {
     vdm_host::Reset();
     cdio_fake::Reset();
-    ResetDriverState();
+    UnloadDriver();
 }
 
-void DriverTest::TearDown() { ResetDriverState(); }
+void DriverTest::TearDown() { UnloadDriver(); }
 
 cdio_fake::Drive& DriverTest::AddDrive(char letter, uint32_t sectors) {
     Image image(sectors);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cddrive.h"
-#include "driver_state.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/host/cdio_fake.h"
 

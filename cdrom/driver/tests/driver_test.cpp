@@ -45,7 +45,7 @@ TEST_F(DriverTest, TwoDrivesFillTheHeaderAndTheTable) {
         EXPECT_FALSE(d.vdValid);
     }
     EXPECT_EQ(cdio_fake::Get('E').openHandles, 0);
-    EXPECT_EQ(cdio_fake::Get('E').Count(cdio::IOCTL_CDROM_READ_Q_CHANNEL), 1);
+    EXPECT_EQ(cdio_fake::Get('E').Count(cdio::kIoctlCdromReadQChannel), 1);
     const auto& hooks = vdm_host::Hooks();
     EXPECT_EQ(hooks.installCount, 1);
     EXPECT_EQ(hooks.create, nullptr);
@@ -77,8 +77,8 @@ TEST_F(DriverTest, DriveWhoseDeviceDoesNotOpenIsLeftOut) {
     EXPECT_EQ(cdDriveCount, 2);
     EXPECT_EQ(cdDriveTable[5]->subunit, 1);
     EXPECT_EQ(cdio_fake::Get('E').Count(cdio_fake::kCallOpen), 2) << "read-write, then read only";
-    EXPECT_EQ(cdio_fake::Get('F').lastOpenAccess, cdio::GENERIC_READ);
-    EXPECT_EQ(cdio_fake::Get('D').lastOpenAccess, cdio::GENERIC_READ | cdio::GENERIC_WRITE);
+    EXPECT_EQ(cdio_fake::Get('F').lastOpenAccess, cdio::kGenericRead);
+    EXPECT_EQ(cdio_fake::Get('D').lastOpenAccess, cdio::kGenericRead | cdio::kGenericWrite);
     EXPECT_EQ(HeaderByte(0x15), 2);
 }
 
@@ -245,11 +245,11 @@ TEST_F(DriverTest, DeviceErrorsAreMapped) {
         uint8_t noDisc, doorUnlocked, mediaState;
         uint32_t deviceError;
     } cases[] = {
-        {cdio::ERROR_NOT_READY, 1, 1, 0xFF, 21},
-        {cdio::ERROR_NO_MEDIA_IN_DRIVE, 1, 1, 0xFF, 21},
-        {cdio::ERROR_MEDIA_CHANGED, 0, 0, 0xFF, 21},
-        {cdio::ERROR_ACCESS_DENIED, 0, 0, 1, 31},
-        {cdio::ERROR_IO_DEVICE, 0, 0, 1, 31},
+        {cdio::kErrorNotReady, 1, 1, 0xFF, 21},
+        {cdio::kErrorNoMediaInDrive, 1, 1, 0xFF, 21},
+        {cdio::kErrorMediaChanged, 0, 0, 0xFF, 21},
+        {cdio::kErrorAccessDenied, 0, 0, 1, 31},
+        {cdio::kErrorIoDevice, 0, 0, 1, 31},
     };
     AddDrive('E');
     ASSERT_TRUE(Register());

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "cddrive.h"
-#include "driver_fixture.h"
 #include "ntvdm/host/vdm_host.h"
 #include "os/host/cdio_fake.h"
 
@@ -35,7 +34,7 @@ std::string WriteImage(char letter, const std::vector<uint8_t>& image) {
 }  // namespace
 
 void ResetDrives() {
-    fixture::ResetDriverState();
+    UnloadDriver();
     vdm_host::Reset();
     cdio_fake::Reset();
     letters.clear();
@@ -52,7 +51,7 @@ void MountImage(uint8_t drive, const std::vector<uint8_t>& image) {
     cdio_fake::AddDrive(letter, path);
     letters.push_back(letter);
     // Register again with every drive mounted so far.
-    fixture::ResetDriverState();
+    UnloadDriver();
     const vdm_host::Registers saved = vdm_host::Regs();
     vdm_host::Regs().cx = kHeaderSegment;
     vdm_host::Regs().dx = 0;

@@ -390,7 +390,6 @@ TEST_F(Resident, EverythingWorksWithTheReleasedMemoryOverwritten) {
 // --- with the real driver ------------------------------------------------------------------
 
 TEST(ResidentWithRealDriver, DriveCountAndCheckOnAnIsoImage) {
-    if (!vdmcdrom_harness::RealDriverLinked()) GTEST_SKIP() << "the driver's entries are not built yet";
     if (!std::filesystem::exists(DISC_ISO)) GTEST_SKIP() << "no ISO image (xorriso missing)";
     cdio_fake::Reset();
     cdio_fake::AddDrive('E', DISC_ISO);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.h"
+
 namespace cdio_fake {
 namespace {
 
@@ -41,8 +43,6 @@ State& S() {
     static State s;
     return s;
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Fail(uint32_t error) {
     S().lastError = error;
@@ -95,10 +95,10 @@ bool ReadImage(char letter, uint64_t offset, uint8_t* out, uint32_t length, uint
         img->fd = open(d.image.c_str(), O_RDONLY);
     }
     *got = 0;
-    if (img->fd < 0) return Fail(cdio::ERROR_SECTOR_NOT_FOUND);
+    if (img->fd < 0) return Fail(cdio::kErrorSectorNotFound);
     while (*got < length) {
         const ssize_t n = pread(img->fd, out + *got, length - *got, static_cast<off_t>(offset + *got));
-        if (n < 0) return Fail(cdio::ERROR_IO_DEVICE);
+        if (n < 0) return Fail(cdio::kErrorIoDevice);
         if (n == 0) break;
         *got += static_cast<uint32_t>(n);
     }
@@ -164,16 +164,16 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
              void* out, uint32_t outSize, uint32_t* returned) {
     using namespace cdio;
     *returned = 0;
-    const bool needsDisc = code != IOCTL_CDROM_MEDIA_REMOVAL && code != IOCTL_CDROM_EJECT_MEDIA &&
-                           code != IOCTL_CDROM_LOAD_MEDIA && code != IOCTL_SCSI_GET_ADDRESS &&
-                           code != IOCTL_CDROM_GET_VOLUME && code != IOCTL_CDROM_SET_VOLUME &&
-                           code != IOCTL_SCSI_PASS_THROUGH_DIRECT;
+    const bool needsDisc = code != kIoctlCdromMediaRemoval && code != kIoctlCdromEjectMedia &&
+                           code != kIoctlCdromLoadMedia && code != kIoctlScsiGetAddress &&
+                           code != kIoctlCdromGetVolume && code != kIoctlCdromSetVolume &&
+                           code != kIoctlScsiPassThroughDirect;
     if (needsDisc && !d.mediaPresent) return Fail(d.noMediaError);
     switch (code) {
-    case IOCTL_CDROM_READ_TOC: {
-        if (outSize < 4 || d.tracks.empty()) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromReadToc: {
+        if (outSize < 4 || d.tracks.empty()) return Fail(kErrorInvalidParameter);
         CDROM_TOC toc{};
-        const size_t n = std::min<size_t>(d.tracks.size(), MAXIMUM_NUMBER_TRACKS - 1);
+        const size_t n = std::min<size_t>(d.tracks.size(), kMaximumNumberTracks - 1);
         toc.FirstTrack = d.tracks.front().number;
         toc.LastTrack = d.tracks[n - 1].number;
         for (size_t i = 0; i <= n; ++i) {
@@ -190,24 +190,24 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
         std::memcpy(out, &toc, *returned);
         return true;
     }
-    case IOCTL_CDROM_READ_Q_CHANNEL: {
-        if (inSize < 2 || !in) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromReadQChannel: {
+        if (inSize < 2 || !in) return Fail(kErrorInvalidParameter);
         const auto* format = static_cast<const CDROM_SUB_Q_DATA_FORMAT*>(in);
-        if (format->Format == IOCTL_CDROM_CURRENT_POSITION) {
-            if (outSize < sizeof(SUB_Q_CURRENT_POSITION)) return Fail(ERROR_INVALID_PARAMETER);
+        if (format->Format == kIoctlCdromCurrentPosition) {
+            if (outSize < sizeof(SUB_Q_CURRENT_POSITION)) return Fail(kErrorInvalidParameter);
             SUB_Q_CURRENT_POSITION q{};
             const int32_t pos = CurrentPosition(d);
             switch (d.audio) {
-            case Audio::Playing: q.Header.AudioStatus = AUDIO_STATUS_IN_PROGRESS; break;
-            case Audio::Paused: q.Header.AudioStatus = AUDIO_STATUS_PAUSED; break;
+            case Audio::Playing: q.Header.AudioStatus = kAudioStatusInProgress; break;
+            case Audio::Paused: q.Header.AudioStatus = kAudioStatusPaused; break;
             case Audio::Completed:   // reported once, as drives do
-                q.Header.AudioStatus = AUDIO_STATUS_PLAY_COMPLETE;
+                q.Header.AudioStatus = kAudioStatusPlayComplete;
                 d.audio = Audio::Idle;
                 break;
-            case Audio::Idle: q.Header.AudioStatus = AUDIO_STATUS_NO_STATUS; break;
+            case Audio::Idle: q.Header.AudioStatus = kAudioStatusNoStatus; break;
             }
             q.Header.DataLength[1] = 12;
-            q.FormatCode = IOCTL_CDROM_CURRENT_POSITION;
+            q.FormatCode = kIoctlCdromCurrentPosition;
             const Track* t = TrackAt(d, pos);
             q.ControlAdr = static_cast<uint8_t>((t ? t->control : 4) | 0x10);
             q.TrackNumber = t ? t->number : 1;
@@ -220,12 +220,12 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
             *returned = sizeof q;
             return true;
         }
-        if (format->Format == IOCTL_CDROM_MEDIA_CATALOG) {
-            if (outSize < sizeof(SUB_Q_MEDIA_CATALOG_NUMBER)) return Fail(ERROR_INVALID_PARAMETER);
+        if (format->Format == kIoctlCdromMediaCatalog) {
+            if (outSize < sizeof(SUB_Q_MEDIA_CATALOG_NUMBER)) return Fail(kErrorInvalidParameter);
             SUB_Q_MEDIA_CATALOG_NUMBER c{};
-            c.Header.AudioStatus = AUDIO_STATUS_NO_STATUS;
+            c.Header.AudioStatus = kAudioStatusNoStatus;
             c.Header.DataLength[1] = 20;
-            c.FormatCode = IOCTL_CDROM_MEDIA_CATALOG;
+            c.FormatCode = kIoctlCdromMediaCatalog;
             if (!d.mediaCatalog.empty()) {
                 c.McvalByte = 0x80;
                 std::memcpy(c.MediaCatalog, d.mediaCatalog.data(), std::min<size_t>(d.mediaCatalog.size(), 15));
@@ -234,86 +234,86 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
             *returned = sizeof c;
             return true;
         }
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(kErrorInvalidParameter);
     }
-    case IOCTL_CDROM_PLAY_AUDIO_MSF: {
-        if (inSize < sizeof(CDROM_PLAY_AUDIO_MSF)) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromPlayAudioMsf: {
+        if (inSize < sizeof(CDROM_PLAY_AUDIO_MSF)) return Fail(kErrorInvalidParameter);
         std::memcpy(&d.lastPlay, in, sizeof d.lastPlay);
         const int32_t start = Lba(d.lastPlay.StartingM, d.lastPlay.StartingS, d.lastPlay.StartingF);
         const int32_t end = Lba(d.lastPlay.EndingM, d.lastPlay.EndingS, d.lastPlay.EndingF);
-        if (start < 0 || end <= start || end > d.leadOut) return Fail(ERROR_INVALID_PARAMETER);
+        if (start < 0 || end <= start || end > d.leadOut) return Fail(kErrorInvalidParameter);
         d.audio = Audio::Playing;
         d.playStart = d.position = start;
         d.playEnd = end;
         d.playedFrom = S().clock;
         return true;
     }
-    case IOCTL_CDROM_SEEK_AUDIO_MSF: {
-        if (inSize < sizeof(CDROM_SEEK_AUDIO_MSF)) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromSeekAudioMsf: {
+        if (inSize < sizeof(CDROM_SEEK_AUDIO_MSF)) return Fail(kErrorInvalidParameter);
         std::memcpy(&d.lastSeek, in, sizeof d.lastSeek);
         const int32_t to = Lba(d.lastSeek.M, d.lastSeek.S, d.lastSeek.F);
-        if (to < 0 || to > d.leadOut) return Fail(ERROR_INVALID_PARAMETER);
+        if (to < 0 || to > d.leadOut) return Fail(kErrorInvalidParameter);
         d.audio = Audio::Idle;
         d.position = to;
         return true;
     }
-    case IOCTL_CDROM_PAUSE_AUDIO:
+    case kIoctlCdromPauseAudio:
         if (d.audio == Audio::Playing) {
             d.position = CurrentPosition(d);
             if (d.audio == Audio::Playing) d.audio = Audio::Paused;
         }
         return true;
-    case IOCTL_CDROM_RESUME_AUDIO:
-        if (d.audio != Audio::Paused) return Fail(ERROR_INVALID_FUNCTION);
+    case kIoctlCdromResumeAudio:
+        if (d.audio != Audio::Paused) return Fail(kErrorInvalidFunction);
         d.audio = Audio::Playing;
         d.playedFrom = S().clock;
         return true;
-    case IOCTL_CDROM_STOP_AUDIO:
+    case kIoctlCdromStopAudio:
         d.position = CurrentPosition(d);
         d.audio = Audio::Idle;
         return true;
-    case IOCTL_CDROM_GET_VOLUME:
-        if (outSize < sizeof(VOLUME_CONTROL)) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromGetVolume:
+        if (outSize < sizeof(VOLUME_CONTROL)) return Fail(kErrorInvalidParameter);
         std::memcpy(out, d.volume, 4);
         *returned = 4;
         return true;
-    case IOCTL_CDROM_SET_VOLUME:
-        if (inSize < sizeof(VOLUME_CONTROL)) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromSetVolume:
+        if (inSize < sizeof(VOLUME_CONTROL)) return Fail(kErrorInvalidParameter);
         std::memcpy(d.volume, in, 4);
         return true;
-    case IOCTL_CDROM_CHECK_VERIFY:
+    case kIoctlCdromCheckVerify:
         if (d.mediaChanged) {
             d.mediaChanged = false;
-            return Fail(ERROR_MEDIA_CHANGED);
+            return Fail(kErrorMediaChanged);
         }
         return true;
-    case IOCTL_CDROM_MEDIA_REMOVAL:
-        if (inSize < 1) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlCdromMediaRemoval:
+        if (inSize < 1) return Fail(kErrorInvalidParameter);
         d.locked = *static_cast<const uint8_t*>(in);
         return true;
-    case IOCTL_CDROM_EJECT_MEDIA:
+    case kIoctlCdromEjectMedia:
         d.mediaPresent = false;
         d.audio = Audio::Idle;
         return true;
-    case IOCTL_CDROM_LOAD_MEDIA:
+    case kIoctlCdromLoadMedia:
         if (!d.mediaPresent) d.mediaPresent = d.mediaChanged = true;
         return true;
-    case IOCTL_SCSI_GET_ADDRESS: {
-        if (outSize < sizeof(SCSI_ADDRESS)) return Fail(ERROR_INVALID_PARAMETER);
+    case kIoctlScsiGetAddress: {
+        if (outSize < sizeof(SCSI_ADDRESS)) return Fail(kErrorInvalidParameter);
         SCSI_ADDRESS a{sizeof(SCSI_ADDRESS), 1, 0, d.scsiTarget, 0};
         std::memcpy(out, &a, sizeof a);
         *returned = sizeof a;
         return true;
     }
-    case IOCTL_SCSI_PASS_THROUGH_DIRECT: {
-        if (!(h.access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED);
+    case kIoctlScsiPassThroughDirect: {
+        if (!(h.access & kGenericWrite)) return Fail(kErrorAccessDenied);
         if (in != out || inSize < sizeof(SCSI_PASS_THROUGH_DIRECT) || outSize < inSize)
-            return Fail(ERROR_INVALID_PARAMETER);
+            return Fail(kErrorInvalidParameter);
         auto& sp = *static_cast<SCSI_PASS_THROUGH_DIRECT*>(in);
         if (sp.Length != sizeof(SCSI_PASS_THROUGH_DIRECT) || sp.PathId != 0 ||
             sp.TargetId != d.scsiTarget || sp.Lun != 0 || sp.CdbLength > 16 ||
             sp.SenseInfoOffset + sp.SenseInfoLength > inSize)
-            return Fail(ERROR_INVALID_PARAMETER);
+            return Fail(kErrorInvalidParameter);
         d.lastCdb.assign(sp.Cdb, sp.Cdb + sp.CdbLength);
         d.lastTransferLength = sp.DataTransferLength;
         d.lastSenseInfoLength = sp.SenseInfoLength;
@@ -332,7 +332,7 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
             Sense(sp, {2, 2, 0x3A, 0});   // medium not present
             return true;
         }
-        if (sp.Cdb[0] != 0xBE || sp.DataIn != SCSI_IOCTL_DATA_IN) {
+        if (sp.Cdb[0] != 0xBE || sp.DataIn != kScsiIoctlDataIn) {
             Sense(sp, {2, 5, 0x20, 0});   // invalid command operation code
             return true;
         }
@@ -340,7 +340,7 @@ bool Control(Drive& d, char letter, const OpenHandle& h, uint32_t code, void* in
         return true;
     }
     default:
-        return Fail(ERROR_INVALID_FUNCTION);
+        return Fail(kErrorInvalidFunction);
     }
 }
 
@@ -356,7 +356,7 @@ int Drive::Count(uint32_t code) const { return static_cast<int>(std::count(calls
 void Reset() { S() = State{}; }
 
 Drive& AddDrive(char letter, const std::string& imagePath) {
-    Drive& d = S().drives[Upper(letter)];
+    Drive& d = S().drives[ascii::Upper(letter)];
     d = Drive{};
     d.image = imagePath;
     int64_t sectors = 0;
@@ -370,7 +370,7 @@ Drive& AddDrive(char letter, const std::string& imagePath) {
     return d;
 }
 
-Drive& Get(char letter) { return S().drives.at(Upper(letter)); }
+Drive& Get(char letter) { return S().drives.at(ascii::Upper(letter)); }
 
 void InjectError(char letter, uint32_t code, uint32_t error, int times) {
     auto& q = Get(letter).errors[code];
@@ -393,18 +393,18 @@ using cdio_fake::Drive;
 using cdio_fake::S;
 
 uint32_t GetDriveTypeA(const char* rootPath) {
-    if (!rootPath || !rootPath[0] || rootPath[1] != ':') return DRIVE_NO_ROOT_DIR;
-    auto it = S().drives.find(cdio_fake::Upper(rootPath[0]));
-    return it == S().drives.end() ? DRIVE_NO_ROOT_DIR : it->second.type;
+    if (!rootPath || !rootPath[0] || rootPath[1] != ':') return kDriveNoRootDir;
+    auto it = S().drives.find(ascii::Upper(rootPath[0]));
+    return it == S().drives.end() ? kDriveNoRootDir : it->second.type;
 }
 
 Handle CreateFileA(const char* path, uint32_t access, uint32_t share, uint32_t disposition, uint32_t) {
     // Only the device form \\.\X: is known here.
     if (!path || std::strlen(path) != 6 || std::strncmp(path, "\\\\.\\", 4) != 0 || path[5] != ':') {
-        cdio_fake::Fail(ERROR_INVALID_PARAMETER);
+        cdio_fake::Fail(kErrorInvalidParameter);
         return kInvalidHandle;
     }
-    const char letter = cdio_fake::Upper(path[4]);
+    const char letter = ascii::Upper(path[4]);
     auto it = S().drives.find(letter);
     if (it == S().drives.end()) {
         cdio_fake::Fail(2);   // ERROR_FILE_NOT_FOUND
@@ -413,14 +413,14 @@ Handle CreateFileA(const char* path, uint32_t access, uint32_t share, uint32_t d
     Drive& d = it->second;
     d.calls.push_back(cdio_fake::kCallOpen);
     d.lastOpenAccess = access;
-    const bool write = access & GENERIC_WRITE;
+    const bool write = access & kGenericWrite;
     if (cdio_fake::Injected(d, cdio_fake::kCallOpen)) return kInvalidHandle;
-    if (disposition != OPEN_EXISTING || (share & FILE_SHARE_READ) == 0) {
-        cdio_fake::Fail(ERROR_INVALID_PARAMETER);
+    if (disposition != kOpenExisting || (share & kFileShareRead) == 0) {
+        cdio_fake::Fail(kErrorInvalidParameter);
         return kInvalidHandle;
     }
     if (write ? !d.openReadWrite : !d.openReadOnly) {
-        cdio_fake::Fail(ERROR_ACCESS_DENIED);
+        cdio_fake::Fail(kErrorAccessDenied);
         return kInvalidHandle;
     }
     const uintptr_t h = S().nextHandle;
@@ -432,7 +432,7 @@ Handle CreateFileA(const char* path, uint32_t access, uint32_t share, uint32_t d
 
 bool CloseHandle(Handle handle) {
     auto it = S().handles.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == S().handles.end()) return cdio_fake::Fail(ERROR_INVALID_HANDLE);
+    if (it == S().handles.end()) return cdio_fake::Fail(kErrorInvalidHandle);
     --S().drives[it->second.letter].openHandles;
     S().handles.erase(it);
     return true;
@@ -444,31 +444,31 @@ void SetLastError(uint32_t error) { S().lastError = error; }
 uint32_t SetFilePointer(Handle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t method) {
     auto* h = cdio_fake::Find(handle);
     if (!h) {
-        cdio_fake::Fail(ERROR_INVALID_HANDLE);
-        return INVALID_SET_FILE_POINTER;
+        cdio_fake::Fail(kErrorInvalidHandle);
+        return kInvalidSetFilePointer;
     }
     const int64_t to = distanceHigh ? static_cast<int64_t>((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distanceLow))
                                     : distanceLow;
-    if (method != FILE_BEGIN || to < 0) {
-        cdio_fake::Fail(method != FILE_BEGIN ? ERROR_INVALID_FUNCTION : 131);   // ERROR_NEGATIVE_SEEK
-        return INVALID_SET_FILE_POINTER;
+    if (method != kFileBegin || to < 0) {
+        cdio_fake::Fail(method != kFileBegin ? kErrorInvalidFunction : 131);   // ERROR_NEGATIVE_SEEK
+        return kInvalidSetFilePointer;
     }
     h->position = static_cast<uint64_t>(to);
     if (distanceHigh) *distanceHigh = static_cast<int32_t>(h->position >> 32);
-    S().lastError = NO_ERROR;
+    S().lastError = kNoError;
     return static_cast<uint32_t>(h->position);
 }
 
 bool ReadFile(Handle handle, void* buffer, uint32_t length, uint32_t* read) {
     if (read) *read = 0;
     auto* h = cdio_fake::Find(handle);
-    if (!h) return cdio_fake::Fail(ERROR_INVALID_HANDLE);
+    if (!h) return cdio_fake::Fail(kErrorInvalidHandle);
     Drive& d = S().drives[h->letter];
     d.calls.push_back(cdio_fake::kCallRead);
     if (cdio_fake::Injected(d, cdio_fake::kCallRead)) return false;
     if (!d.mediaPresent) return cdio_fake::Fail(d.noMediaError);
     // A CD device reads whole sectors only.
-    if (h->position % 2048 || length % 2048) return cdio_fake::Fail(ERROR_INVALID_PARAMETER);
+    if (h->position % 2048 || length % 2048) return cdio_fake::Fail(kErrorInvalidParameter);
     const uint64_t end = uint64_t(d.leadOut) * 2048;
     const uint32_t want = h->position >= end ? 0 : static_cast<uint32_t>(std::min<uint64_t>(length, end - h->position));
     uint32_t got = 0;
@@ -489,7 +489,7 @@ bool DeviceIoControl(Handle handle, uint32_t code, void* in, uint32_t inSize, vo
     if (!returned) returned = &dummy;
     *returned = 0;
     auto* h = cdio_fake::Find(handle);
-    if (!h) return cdio_fake::Fail(ERROR_INVALID_HANDLE);
+    if (!h) return cdio_fake::Fail(kErrorInvalidHandle);
     Drive& d = S().drives[h->letter];
     d.calls.push_back(code);
     if (cdio_fake::Injected(d, code)) return false;

@@ -15,7 +15,7 @@
 //   cdio_fake::Reset();
 //   auto& e = cdio_fake::AddDrive('E', "disc.iso");
 //   e.tracks = {{1, 4, 0}, {2, 0, 3000}};  e.leadOut = 9000;   // data track, audio track
-//   cdio_fake::InjectError('E', cdio::IOCTL_CDROM_READ_TOC, cdio::ERROR_NOT_READY);
+//   cdio_fake::InjectError('E', cdio::kIoctlCdromReadToc, cdio::kErrorNotReady);
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -46,13 +46,13 @@ struct ScsiAnswer {
 enum class Audio { Idle, Playing, Paused, Completed };
 
 struct Drive {
-    uint32_t type = cdio::DRIVE_CDROM;
+    uint32_t type = cdio::kDriveCdrom;
     std::string image;                 // the disc's ISO image file
     bool mediaPresent = true;
-    uint32_t noMediaError = cdio::ERROR_NOT_READY;   // what calls give without a disc
-    bool mediaChanged = false;         // the next CHECK_VERIFY answers ERROR_MEDIA_CHANGED
-    bool openReadWrite = true;         // CreateFileA with GENERIC_WRITE succeeds
-    bool openReadOnly = true;          // CreateFileA with GENERIC_READ alone succeeds
+    uint32_t noMediaError = cdio::kErrorNotReady;   // what calls give without a disc
+    bool mediaChanged = false;         // the next CHECK_VERIFY answers kErrorMediaChanged
+    bool openReadWrite = true;         // CreateFileA with kGenericWrite succeeds
+    bool openReadOnly = true;          // CreateFileA with kGenericRead alone succeeds
     std::vector<Track> tracks;         // in order; the first is track 1 unless scripted
     int32_t leadOut = 0;               // logical sector of the lead-out
     std::string mediaCatalog;          // 13 digits, or empty: no catalogue number

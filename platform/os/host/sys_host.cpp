@@ -7,16 +7,12 @@
 #include <fstream>
 #include <set>
 
+#include "base/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace os::host {
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 struct Drive {
     unsigned type = kDriveNoRootDir;
@@ -56,7 +52,7 @@ Machine& M() {
 }
 
 std::string NormKey(const std::string& key) {
-    std::string k = Upper(key);
+    std::string k = ascii::Upper(key);
     while (!k.empty() && k.back() == '\\') k.pop_back();
     return k;
 }
@@ -91,15 +87,15 @@ void ResetMachine(Machine& m) {
 }  // namespace
 
 void SetDrive(char letter, unsigned type, const std::string& hostRoot) {
-    M().drives[char(std::toupper(static_cast<unsigned char>(letter)))] = Drive{type, hostRoot};
+    M().drives[ascii::Upper(letter)] = Drive{type, hostRoot};
 }
 
-void RemoveDrive(char letter) { M().drives.erase(char(std::toupper(static_cast<unsigned char>(letter)))); }
+void RemoveDrive(char letter) { M().drives.erase(ascii::Upper(letter)); }
 
 std::string ResolvePath(const std::string& windowsPath) {
     std::string full = FullPath(windowsPath);
     if (full.size() < 2) return "";
-    auto d = M().drives.find(char(std::toupper(static_cast<unsigned char>(full[0]))));
+    auto d = M().drives.find(ascii::Upper(full[0]));
     if (d == M().drives.end() || d->second.root.empty()) return "";
     fs::path p = d->second.root;
     std::string rest = full.substr(2);
@@ -115,7 +111,7 @@ std::string ResolvePath(const std::string& windowsPath) {
         std::error_code ec;
         if (!fs::exists(next, ec) && fs::is_directory(p, ec)) {
             for (const auto& e : fs::directory_iterator(p, ec))
-                if (Upper(e.path().filename().string()) == Upper(part)) { next = e.path(); break; }
+                if (ascii::SameText(e.path().filename().string(), part)) { next = e.path(); break; }
         }
         p = next;
     }
@@ -154,11 +150,11 @@ void SetSystemDirectory(const std::string& path) { M().systemDir = path; }
 void SetModuleFileName(const std::string& path) { M().moduleFile = path; }
 
 void SetVersionBlock(const std::string& windowsPath, const VersionValues& values) {
-    M().versionBlocks[Upper(FullPath(windowsPath))] = values;
+    M().versionBlocks[ascii::Upper(FullPath(windowsPath))] = values;
 }
 
 void SetVersionBlockUnreadable(const std::string& windowsPath) {
-    std::string k = Upper(FullPath(windowsPath));
+    std::string k = ascii::Upper(FullPath(windowsPath));
     M().versionBlocks[k];
     M().unreadableBlocks.insert(k);
 }
@@ -177,7 +173,7 @@ void SetRegValue(RegKey root, const std::string& key, const std::string& name, u
     AddRegKey(root, key);
     auto& values = M().keys[{root, NormKey(key)}].values;
     for (auto& v : values)
-        if (Upper(v.name) == Upper(name)) { v.type = type; v.bytes = bytes; return; }
+        if (ascii::SameText(v.name, name)) { v.type = type; v.bytes = bytes; return; }
     values.push_back(RegValue{name, type, bytes});
 }
 
@@ -218,7 +214,7 @@ void GlobalMemoryStatus(MemoryStatus& status) {
 
 unsigned GetDriveType(const std::string& root) {
     if (root.size() < 2 || root[1] != ':') return kDriveNoRootDir;
-    auto d = M().drives.find(char(std::toupper(static_cast<unsigned char>(root[0]))));
+    auto d = M().drives.find(ascii::Upper(root[0]));
     return d == M().drives.end() ? kDriveNoRootDir : d->second.type;
 }
 
@@ -262,9 +258,43 @@ bool SetCurrentDirectory(const std::string& path) {
     return true;
 }
 
+// As on Windows, a read-only file can be neither deleted nor copied over.
+namespace {
+bool ReadOnly(uint32_t attributes) { return attributes != kInvalidFileAttributes && (attributes & kAttrReadOnly); }
+}  // namespace
+
+bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists) {
+    if (!FileExists(existingFile)) return false;
+    uint32_t target = GetFileAttributes(newFile);
+    if (target != kInvalidFileAttributes && (failIfExists || (target & kAttrDirectory) || ReadOnly(target)))
+        return false;
+    std::string from = host::ResolvePath(existingFile), to = host::ResolvePath(newFile);
+    std::error_code ec;
+    if (to.empty() || !fs::is_directory(fs::path(to).parent_path(), ec)) return false;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool DeleteFile(const std::string& path) {
+    uint32_t attributes = GetFileAttributes(path);
+    if (attributes == kInvalidFileAttributes || (attributes & kAttrDirectory) || ReadOnly(attributes)) return false;
+    std::error_code ec;
+    return fs::remove(host::ResolvePath(path), ec);
+}
+
+bool CreateDirectory(const std::string& path) {
+    std::string h = host::ResolvePath(path);
+    std::error_code ec;
+    if (h.empty() || fs::exists(h, ec)) return false;
+    fs::path p(h);
+    while (!p.empty() && p.filename().empty()) p = p.parent_path();
+    if (!fs::is_directory(p.parent_path(), ec)) return false;
+    return fs::create_directory(p, ec);
+}
+
 // The simulated version block: a count of pairs, then each query path and value with its zero.
 uint32_t GetFileVersionInfoSize(const std::string& fileName) {
-    auto b = M().versionBlocks.find(host::Upper(host::FullPath(fileName)));
+    auto b = M().versionBlocks.find(ascii::Upper(host::FullPath(fileName)));
     if (b == M().versionBlocks.end()) return 0;
     uint32_t size = 4;
     for (const auto& [k, v] : b->second) size += uint32_t(k.size() + v.size() + 2);
@@ -272,7 +302,7 @@ uint32_t GetFileVersionInfoSize(const std::string& fileName) {
 }
 
 bool GetFileVersionInfo(const std::string& fileName, uint32_t size, void* data) {
-    std::string k = host::Upper(host::FullPath(fileName));
+    std::string k = ascii::Upper(host::FullPath(fileName));
     auto b = M().versionBlocks.find(k);
     if (b == M().versionBlocks.end() || M().unreadableBlocks.count(k)) return false;
     std::string out(4, '\0');
@@ -290,7 +320,7 @@ std::string QueryKey(const std::string& path) {
     std::string out, part;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\') {
-            if (!part.empty()) out += "\\" + host::Upper(part);
+            if (!part.empty()) out += "\\" + ascii::Upper(part);
             part.clear();
         } else {
             part += path[i];
@@ -341,7 +371,7 @@ long RegQueryValue(RegKey key, const std::string& name, uint32_t* type, void* da
     auto o = M().open.find(key);
     if (o == M().open.end()) return 6;
     for (const auto& v : M().keys[o->second].values) {
-        if (host::Upper(v.name) != host::Upper(name)) continue;
+        if (!ascii::SameText(v.name, name)) continue;
         if (type) *type = v.type;
         uint32_t need = uint32_t(v.bytes.size());
         if (data) {

@@ -1,15 +1,10 @@
-// Host starts and file calls on the simulated machine's drives. As on Windows, a read-only
-// file can be neither deleted nor copied over.
+// Host starts, recorded, with their outcome from the tests' scripts.
 #include "os/host/sys_start_host.h"
 
-#include <filesystem>
 #include <map>
 
-#include "os/host/sys_host.h"
 #include "os/sys.h"
 #include "os/sys_start.h"
-
-namespace fs = std::filesystem;
 
 namespace os::host {
 namespace {
@@ -35,10 +30,6 @@ std::string FirstWord(const std::string& commandLine) {
         return commandLine.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     }
     return commandLine.substr(0, commandLine.find(' '));
-}
-
-bool ReadOnly(uint32_t attributes) {
-    return attributes != kInvalidFileAttributes && (attributes & kAttrReadOnly);
 }
 
 }  // namespace
@@ -92,34 +83,4 @@ bool GetExitCodeProcess(Handle process, uint32_t* exitCode) {
 }
 
 bool CloseHandle(Handle handle) { return S().open.erase(handle) != 0; }
-
-bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists) {
-    if (!FileExists(existingFile)) return false;
-    uint32_t target = GetFileAttributes(newFile);
-    if (target != kInvalidFileAttributes && (failIfExists || (target & kAttrDirectory) || host::ReadOnly(target)))
-        return false;
-    std::string from = host::ResolvePath(existingFile), to = host::ResolvePath(newFile);
-    std::error_code ec;
-    if (to.empty() || !fs::is_directory(fs::path(to).parent_path(), ec)) return false;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
-}
-
-bool DeleteFile(const std::string& path) {
-    uint32_t attributes = GetFileAttributes(path);
-    if (attributes == kInvalidFileAttributes || (attributes & kAttrDirectory) || host::ReadOnly(attributes)) return false;
-    std::error_code ec;
-    return fs::remove(host::ResolvePath(path), ec);
-}
-
-bool CreateDirectory(const std::string& path) {
-    std::string h = host::ResolvePath(path);
-    std::error_code ec;
-    if (h.empty() || fs::exists(h, ec)) return false;
-    fs::path p(h);
-    while (!p.empty() && p.filename().empty()) p = p.parent_path();
-    if (!fs::is_directory(p.parent_path(), ec)) return false;
-    return fs::create_directory(p, ec);
-}
-
 }  // namespace os

@@ -1,4 +1,4 @@
-// Process and shell starts and the file calls of the install runs, over the ANSI API.
+// Process and shell starts, over the ANSI API.
 #include "os/sys_start.h"
 
 #include <windows.h>
@@ -6,9 +6,6 @@
 // Our own names are those of the API; the ANSI macros would rename them.
 #undef ShellExecute
 #undef CreateProcess
-#undef CopyFile
-#undef DeleteFile
-#undef CreateDirectory
 
 namespace os {
 
@@ -49,13 +46,4 @@ bool GetExitCodeProcess(Handle process, uint32_t* exitCode) {
 }
 
 bool CloseHandle(Handle handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != FALSE; }
-
-bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists) {
-    return ::CopyFileA(existingFile.c_str(), newFile.c_str(), failIfExists) != FALSE;
-}
-
-bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != FALSE; }
-
-bool CreateDirectory(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
-
 }  // namespace os

@@ -10,6 +10,9 @@
 #undef GetFileAttributes
 #undef GetCurrentDirectory
 #undef SetCurrentDirectory
+#undef CopyFile
+#undef DeleteFile
+#undef CreateDirectory
 #undef GetFileVersionInfoSize
 #undef GetFileVersionInfo
 #undef VerQueryValue
@@ -91,6 +94,14 @@ std::string GetCurrentDirectory() {
 }
 
 bool SetCurrentDirectory(const std::string& path) { return ::SetCurrentDirectoryA(path.c_str()) != 0; }
+
+bool CopyFile(const std::string& existingFile, const std::string& newFile, bool failIfExists) {
+    return ::CopyFileA(existingFile.c_str(), newFile.c_str(), failIfExists) != FALSE;
+}
+
+bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != FALSE; }
+
+bool CreateDirectory(const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
 
 uint32_t GetFileVersionInfoSize(const std::string& fileName) {
     DWORD handle = 0;

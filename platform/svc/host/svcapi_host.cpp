@@ -8,20 +8,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/ascii.h"
 #include "svc/host/svc_host.h"
 #include "svc/svcapi.h"
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // "HKLM\SYSTEM\..." in capitals without a trailing backslash.
 std::string KeyId(const std::string& path) {
-    std::string id = Upper(path);
+    std::string id = ascii::Upper(path);
     while (!id.empty() && id.back() == '\\') id.pop_back();
     return id;
 }
@@ -186,13 +181,13 @@ void SetCreateMakesKey(bool makesKey) {
 
 void AddService(const ServiceRecord& record) {
     std::lock_guard<std::mutex> lock(M().m);
-    M().services[Upper(record.name)] = record;
+    M().services[ascii::Upper(record.name)] = record;
     M().keys[KeyId(std::string(kServicesKey) + "\\" + record.name)];
 }
 
 std::optional<ServiceRecord> FindService(const std::string& name) {
     std::lock_guard<std::mutex> lock(M().m);
-    auto it = M().services.find(Upper(name));
+    auto it = M().services.find(ascii::Upper(name));
     if (it == M().services.end()) return std::nullopt;
     return it->second;
 }
@@ -206,7 +201,7 @@ std::optional<RegValue> Value(const std::string& path, const std::string& name) 
     std::lock_guard<std::mutex> lock(M().m);
     auto key = M().keys.find(KeyId(path));
     if (key == M().keys.end()) return std::nullopt;
-    auto value = key->second.find(Upper(name));
+    auto value = key->second.find(ascii::Upper(name));
     if (value == key->second.end()) return std::nullopt;
     return value->second;
 }
@@ -232,7 +227,7 @@ std::vector<EventRecord> Events() {
 bool StartService(const std::string& name, std::function<int()> program, const std::vector<std::string>& args) {
     Machine& m = M();
     std::unique_lock<std::mutex> lock(m.m);
-    auto it = m.services.find(Upper(name));
+    auto it = m.services.find(ascii::Upper(name));
     if (it == m.services.end() || m.programRunning) return false;
     if (m.program.joinable()) {
         lock.unlock();
@@ -341,12 +336,12 @@ Handle CreateNewService(Handle manager, const ServiceConfig& config) {
     std::lock_guard<std::mutex> lock(m.m);
     if (!m.Find(manager, Kind::Manager)) return Fail<Handle>(6, nullptr);   // invalid handle
     if (m.failCreate) return Fail<Handle>(m.failCreate, nullptr);
-    if (m.services.count(Upper(config.name))) return Fail<Handle>(1073, nullptr);
+    if (m.services.count(ascii::Upper(config.name))) return Fail<Handle>(1073, nullptr);
     for (auto& s : m.services)
-        if (Upper(s.second.displayName) == Upper(config.displayName)) return Fail<Handle>(1078, nullptr);
+        if (ascii::SameText(s.second.displayName, config.displayName)) return Fail<Handle>(1078, nullptr);
     svc_host::ServiceRecord r{config.name,         config.displayName, config.serviceType, config.startType,
                               config.errorControl, config.binaryPath,  "LocalSystem"};
-    m.services[Upper(config.name)] = r;
+    m.services[ascii::Upper(config.name)] = r;
     if (m.createMakesKey) {
         auto& values = m.keys[KeyId(std::string(kServicesKey) + "\\" + config.name)];
         values["TYPE"] = {svc_host::RegDword, "", r.serviceType};
@@ -363,7 +358,7 @@ Handle OpenExistingService(Handle manager, const std::string& name) {
     Machine& m = M();
     std::lock_guard<std::mutex> lock(m.m);
     if (!m.Find(manager, Kind::Manager)) return Fail<Handle>(6, nullptr);
-    if (!m.services.count(Upper(name))) return Fail<Handle>(1060, nullptr);
+    if (!m.services.count(ascii::Upper(name))) return Fail<Handle>(1060, nullptr);
     return m.NewHandle(Kind::Service, name);
 }
 
@@ -373,7 +368,7 @@ bool RemoveService(Handle service) {
     HandleRec* h = m.Find(service, Kind::Service);
     if (!h) return Fail(6, false);
     if (m.failDelete) return Fail(m.failDelete, false);
-    if (!m.services.erase(Upper(h->name))) return Fail(1072, false);   // marked for deletion
+    if (!m.services.erase(ascii::Upper(h->name))) return Fail(1072, false);   // marked for deletion
     m.keys.erase(KeyId(std::string(kServicesKey) + "\\" + h->name));
     return true;
 }
@@ -406,7 +401,7 @@ bool StartDispatcher(const std::vector<std::string>& serviceNames, ServiceMainFn
     Machine& m = M();
     std::unique_lock<std::mutex> lock(m.m);
     bool listed = false;
-    for (const std::string& n : serviceNames) listed = listed || (!m.startArgs.empty() && Upper(n) == Upper(m.startArgs[0]));
+    for (const std::string& n : serviceNames) listed = listed || (!m.startArgs.empty() && ascii::SameText(n, m.startArgs[0]));
     // Only a program that the manager started for one of its services gets connected.
     if (!m.startPending || !listed) {
         m.startPending = false;
@@ -527,7 +522,7 @@ bool SetStringValue(Handle key, const std::string& name, const std::string& valu
     if (m.failRegistryWrite) return Fail(m.failRegistryWrite, false);
     auto k = m.keys.find(h->name);
     if (k == m.keys.end()) return Fail(1018, false);   // the key was deleted
-    k->second[Upper(name)] = {svc_host::RegSz, value, 0};
+    k->second[ascii::Upper(name)] = {svc_host::RegSz, value, 0};
     return true;
 }
 

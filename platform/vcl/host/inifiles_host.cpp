@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/ascii.h"
 #include "os/host/sys_host.h"
 #include "os/sys.h"
 #include "vcl/inifiles.h"
@@ -14,17 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
@@ -91,7 +81,7 @@ void FindSection(const Profile& p, const std::string& section, size_t* header, s
     for (size_t i = 0; i < p.lines.size(); ++i) {
         if (!SectionOf(p.lines[i], &name)) continue;
         if (*header != std::string::npos) { *end = i; return; }
-        if (SameName(name, section)) *header = i;
+        if (ascii::SameText(name, section)) *header = i;
     }
     *end = p.lines.size();
 }
@@ -114,7 +104,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         bool replaced = false;
         for (size_t i = header + 1; i < end; ++i) {
             std::string key;
-            if (KeyOf(p.lines[i], &key) && SameName(key, ident)) {
+            if (KeyOf(p.lines[i], &key) && ascii::SameText(key, ident)) {
                 p.lines[i] = key + "=" + value;
                 replaced = true;
                 break;

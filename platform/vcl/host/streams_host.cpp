@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/ascii.h"
 #include "os/host/sys_host.h"
 #include "os/sys.h"
 #include "vcl/streams.h"
@@ -30,11 +31,6 @@ std::vector<uint32_t>& PauseList() { static std::vector<uint32_t> p; return p; }
 std::function<void(uint32_t)>& PauseHook() { static std::function<void(uint32_t)> h; return h; }
 std::function<void(const std::string&)>& ReadHook() { static std::function<void(const std::string&)> h; return h; }
 
-std::string Upper(std::string s) {
-    for (char& c : s) if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 const Failure* FailureOf(const std::string& hostPath) {
     auto it = Failures().find(hostPath);
     return it == Failures().end() ? nullptr : &it->second;
@@ -47,7 +43,7 @@ OpenFile* File(intptr_t handle) { return reinterpret_cast<OpenFile*>(handle); }
 namespace vcl::host {
 
 void RegisterResource(const std::string& resName, const std::string& bytes, int resType) {
-    Resources()[Upper(resName)] = {resType, bytes};
+    Resources()[ascii::Upper(resName)] = {resType, bytes};
 }
 void ClearResources() { Resources().clear(); }
 const std::vector<uint32_t>& Pauses() { return PauseList(); }
@@ -136,7 +132,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 bool FindModuleResource(const std::string& resName, int resType, const void** data, size_t* size) {
-    auto it = Resources().find(Upper(resName));
+    auto it = Resources().find(ascii::Upper(resName));
     if (it == Resources().end() || it->second.type != resType) return false;
     *data = it->second.bytes.data();
     *size = it->second.bytes.size();

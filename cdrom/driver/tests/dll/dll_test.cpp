@@ -3,8 +3,8 @@
 // This program is the NTVDM.EXE the driver imports from: it exports the register accessors,
 // MGetVdmPointer and VDDInstallUserHook of the simulated DOS box (ntvdm/host/vdm_host.cpp,
 // over a DOS memory block of its own) under the names and with the calling convention of
-// ntvdm.def, so the loader binds the DLL's imports to it. Each test loads the DLL with
-// LoadLibrary (which runs VDDInitialize for the process attach), registers it as
+// ntvdm/win32/ntvdm.def, so the loader binds the DLL's imports to it. Each test loads the DLL
+// with LoadLibrary (which runs VDDInitialize for the process attach), registers it as
 // RegisterModule does, dispatches MSCDEX calls with the registers and the INT 2Fh frame the
 // resident DOS program leaves, and frees it again. Every call into the DLL goes through
 // CheckedCall, which fails a test when the stack pointer does not come back as it was: a

@@ -1,6 +1,4 @@
 // Folder creation with its missing parents, over the one-folder call.
-#include "os/sys_start.h"
-
 #include "os/sys.h"
 
 namespace os {
