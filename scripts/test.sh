@@ -32,8 +32,10 @@ fi
 step "Wine tests ($VS_WINE_ARCH, programs of ${VS_WIN_BUILD#$VS_ROOT/})"
 rm -rf "build/wineprefix-$VS_WINE_ARCH"   # a fresh prefix for every run
 . scripts/wine-env.sh >/dev/null
-vs_wine_up
+# Set before the first Wine step: a run that stops while the prefix is made (a failure,
+# Ctrl-C, a kill) ends the Xvfb and the server it started too.
 trap vs_wine_down EXIT
+vs_wine_up
 # The sample game CD, mapped as CD-ROM drive D: for the tests that need one.
 export VS_SAMPLE_CD; VS_SAMPLE_CD=$(bash scripts/make-sample-cd.sh "$VS_ROOT/build/sample-cd")
 vs_map_cdrom d "$VS_SAMPLE_CD"
