@@ -23,20 +23,21 @@ had_display=${DISPLAY:-}
 # When the wizard closes, on Ctrl-C or a failure: the prefix's server ends (and with it the
 # wizard, if it still runs, and Wine's own services), and so does the Xvfb started here.
 unset VS_XVFB_PID
-trap vs_wine_down EXIT
+vs_on_exit vs_wine_down
 [ -n "$had_display" ] || vs_start_xvfb
 vs_make_prefix
 cd_dir=$(bash scripts/make-sample-cd.sh "$VS_ROOT/build/sample-cd")
 vs_map_cdrom d "$cd_dir"
 echo "wizard: starting $(basename "$exe") (${VS_WINE_ARCH}) with the sample CD as D: ($cd_dir)"
-if [ -n "$had_display" ]; then
-  "$VS_WINE_LOADER" "$exe"
-else
-  "$VS_WINE_LOADER" "$exe" &
+# Started in the background and waited for, so that Ctrl-C reaches this script at once (Wine
+# takes it itself and goes on).
+"$VS_WINE_LOADER" "$exe" &
+wizard=$!
+if [ -z "$had_display" ]; then
   sleep 8
   mkdir -p build/artifacts
   import -display "$DISPLAY" -window root build/artifacts/wizard.png
   echo "wizard: no DISPLAY here: it runs under Xvfb $DISPLAY; screenshot in build/artifacts/wizard.png"
   echo "wizard: press Ctrl-C to end it"
-  wait
 fi
+wait $wizard

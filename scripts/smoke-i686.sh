@@ -38,7 +38,7 @@ cleanup() {
   if declare -F vs_wine_down >/dev/null; then vs_wine_down; fi
   if [ $registered_here = 1 ]; then echo -1 > "$BINFMT/qemu-i386" 2>/dev/null || true; fi
 }
-trap cleanup EXIT
+vs_on_exit cleanup
 if [ ! -e "$BINFMT/qemu-i386" ]; then
   # i386 ELF executables (e_machine 3); F opens the interpreter now, so it works everywhere.
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$QEMU"':F' \
