@@ -59,7 +59,7 @@ vs_make_prefix_now() {
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
   # wineboot has been seen to end now and then without making the prefix, and to hang: one
-  # more try, then its own words. VS_WINEBOOT_TIMEOUT (seconds, 0 for none) bounds each try;
+  # more try, then its own words. VS_WINEBOOT_TIMEOUT (seconds, 300 by default, 0 for none) bounds each try;
   # a try that runs out ends the function with 2. The programs of Wine do not inherit the
   # lock (fd 9): a server that outlived this function would hold it.
   local try log="$WINEPREFIX.boot.log" limit=${VS_WINEBOOT_TIMEOUT:-300}
