@@ -23,6 +23,12 @@ include(GoogleTest)
 option(VS_WERROR "Treat compiler warnings as errors" ON)
 add_compile_options(-Wall -Wextra $<$<BOOL:${VS_WERROR}>:-Werror>)
 
+# The helpers the Wine tests of every component share (testing/wine_util.h).
+if(WIN32)
+  add_library(vs_wine_testing INTERFACE)
+  target_include_directories(vs_wine_testing INTERFACE ${PROJECT_SOURCE_DIR}/testing)
+endif()
+
 # vs_add_test(name SOURCES ... LIBS ... [LABELS ...])
 #   Host build: one CTest entry per test case. Cross build: one entry per executable, so
 #   Wine starts once per suite, not once per test case.

@@ -60,6 +60,19 @@ vs_choose_wine_path() {
   fi
 }
 
+# Makes CMD the script's clean-up, run however the script ends: at its end, on an error under
+# set -e, on a kill (TERM, HUP) and on Ctrl-C. Wine and ctest take Ctrl-C themselves and
+# return, which would let the script go on: INT ends it once the step it hit is back. The
+# children still running then (a ctest whose script alone was killed) are ended first.
+vs_on_exit() { # CMD
+  trap "vs_end_children; $1" EXIT
+  trap 'exit 130' INT
+}
+
+vs_end_children() {
+  pkill -TERM -P $$ 2>/dev/null || true
+}
+
 vs_configure() { # build-dir [toolchain]
   local dir=$1 tc=${2:-}
   local args=(-S "$VS_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -33,6 +33,12 @@ else
   echo "smoke: qemu-i386 registered in the machine's binfmt_misc for this run"
 fi
 registered_here=0
+# Set before the registration: every way out, a skip included, takes the entry away again.
+cleanup() {
+  if declare -F vs_wine_down >/dev/null; then vs_wine_down; fi
+  if [ $registered_here = 1 ]; then echo -1 > "$BINFMT/qemu-i386" 2>/dev/null || true; fi
+}
+vs_on_exit cleanup
 if [ ! -e "$BINFMT/qemu-i386" ]; then
   # i386 ELF executables (e_machine 3); F opens the interpreter now, so it works everywhere.
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$QEMU"':F' \
@@ -47,11 +53,6 @@ export VS_WINEBOOT_TIMEOUT=${VS_WINEBOOT_TIMEOUT:-900}
 rm -rf "$VS_WINEPREFIX"
 . scripts/wine-env.sh >/dev/null
 [ -x "$VS_WINE_I686" ] || skip "$VS_WINE_I686 (Wine's 32-bit loader) is missing"
-cleanup() {
-  vs_wine_down
-  if [ $registered_here = 1 ]; then echo -1 > "$BINFMT/qemu-i386" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
 
 echo "smoke: making a 64-bit Wine prefix with its 32-bit side under qemu-user (minutes)"
 t0=$(date +%s)

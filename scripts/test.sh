@@ -32,8 +32,10 @@ fi
 step "Wine tests ($VS_WINE_ARCH, programs of ${VS_WIN_BUILD#$VS_ROOT/})"
 rm -rf "build/wineprefix-$VS_WINE_ARCH"   # a fresh prefix for every run
 . scripts/wine-env.sh >/dev/null
+# Set before the first Wine step: a run that stops while the prefix is made (a failure,
+# Ctrl-C, a kill) ends the Xvfb and the server it started too.
+vs_on_exit vs_wine_down
 vs_wine_up
-trap vs_wine_down EXIT
 # The sample game CD, mapped as CD-ROM drive D: for the tests that need one.
 export VS_SAMPLE_CD; VS_SAMPLE_CD=$(bash scripts/make-sample-cd.sh "$VS_ROOT/build/sample-cd")
 vs_map_cdrom d "$VS_SAMPLE_CD"
@@ -44,7 +46,7 @@ if [ -s build/artifacts/labels-needing-room.txt ]; then
   sed 's/\r$//; s/^/  /' build/artifacts/labels-needing-room.txt
 fi
 vs_wine_down
-trap - EXIT
+trap - EXIT INT
 
 if [ "$VS_WINE_ARCH" = win64 ]; then
   if [ "${VS_SKIP_SMOKE:-0}" = 1 ]; then

@@ -39,7 +39,16 @@ vs_start_xvfb() {
   return 1
 }
 
+# Makes the prefix unless it is ready, under a lock beside it: the Wine tests of one ctest
+# run start in parallel, and each of them comes here first.
 vs_make_prefix() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  local rc=0
+  { flock 9 && vs_make_prefix_now; } 9>"$WINEPREFIX.lock" || rc=$?
+  return $rc
+}
+
+vs_make_prefix_now() {
   if [ -f "$WINEPREFIX/.vs-ready" ]; then
     # A prefix kept from a run before these were made here (the demo's) gets them now.
     vs_prefix_own_folders
@@ -49,22 +58,24 @@ vs_make_prefix() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   echo "wine: making a fresh prefix in $WINEPREFIX ($VS_WINE_ARCH, Windows XP)"
-  # wineboot has been seen to end now and then without making the prefix: one more try,
-  # then its own words. VS_WINEBOOT_TIMEOUT (seconds, 0 for none) bounds each try; a try
-  # that runs out ends the function with 2.
-  local try log="$WINEPREFIX.boot.log" limit=${VS_WINEBOOT_TIMEOUT:-0}
+  # wineboot has been seen to end now and then without making the prefix, and to hang: one
+  # more try, then its own words. VS_WINEBOOT_TIMEOUT (seconds, 300 by default, 0 for none) bounds each try;
+  # a try that runs out ends the function with 2. The programs of Wine do not inherit the
+  # lock (fd 9): a server that outlived this function would hold it.
+  local try log="$WINEPREFIX.boot.log" limit=${VS_WINEBOOT_TIMEOUT:-300}
   for try in 1 2; do
     local rc=0
-    timeout "$limit" "$VS_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null || rc=$?
-    [ $rc = 124 ] || { rc=0; timeout "$limit" "$VS_WINESERVER" -w || rc=$?; }
+    # --foreground: the try stays in the script's process group, so Ctrl-C reaches it.
+    timeout --foreground "$limit" "$VS_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null 9>&- || rc=$?
+    [ $rc = 124 ] || { rc=0; timeout --foreground "$limit" "$VS_WINESERVER" -w 9>&- || rc=$?; }
     if [ $rc = 124 ]; then
       echo "wine: wineboot did not end within $limit s" >&2
-      "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+      "$VS_WINESERVER" -k >/dev/null 2>&1 9>&- || true
       return 2
     fi
     [ -f "$WINEPREFIX/user.reg" ] && break
     echo "wine: wineboot made no prefix (try $try)" >&2
-    "$VS_WINESERVER" -k >/dev/null 2>&1 || true
+    "$VS_WINESERVER" -k >/dev/null 2>&1 9>&- || true
     rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
   done
   if [ ! -f "$WINEPREFIX/user.reg" ]; then
@@ -78,7 +89,7 @@ vs_make_prefix() {
   # which counts where every start is emulated.
   local ver=winxp
   [ "$VS_WINE_ARCH" = win64 ] && ver=winxp64
-  python3 - "$WINEPREFIX/user.reg" "$ver" <<'PY'
+  python3 - "$WINEPREFIX/user.reg" "$ver" <<'PY' || return 1
 import re, sys
 path, version = sys.argv[1], sys.argv[2]
 text = open(path, encoding="latin-1").read()

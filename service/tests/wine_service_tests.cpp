@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "wine_util.h"
+
 namespace {
+using wine_util::BoxText;
+using wine_util::WaitFor;
+using wine_util::WaitForTop;
 
 const char* const kName = "VsdsHelper";
 const std::string kDisplay = "Vault Seeker Deluxe Setup Multiprocessor Helper";
@@ -30,78 +35,18 @@ std::string FullPath(const std::string& path) {
     return std::string(full, n);
 }
 
-struct Child {
-    HANDLE process = nullptr;
-    DWORD id = 0;
-};
-
-Child Start(const std::string& commandLine, HANDLE output = nullptr) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    if (output) {
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = output;
-        si.hStdError = output;
-        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    }
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back('\0');
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, output != nullptr, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
-        return {};
-    }
-    CloseHandle(pi.hThread);
-    return {pi.hProcess, pi.dwProcessId};
-}
-
-DWORD WaitExit(Child& c, DWORD ms) {
-    DWORD code = 0xDEAD;
-    if (!c.process) return code;
-    if (WaitForSingleObject(c.process, ms) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "process " << c.id << " did not end within " << ms << " ms";
-        TerminateProcess(c.process, 0xDEAD);
-        WaitForSingleObject(c.process, 5000);
-    }
-    GetExitCodeProcess(c.process, &code);
-    CloseHandle(c.process);
-    c.process = nullptr;
-    return code;
-}
-
-struct Result {
-    DWORD exitCode;
-    std::string output;
-};
-
-// Runs a command line to its end, with its output.
-Result RunCommand(const std::string& commandLine, DWORD ms = 60000) {
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    Child c = Start(commandLine, writeEnd);
-    CloseHandle(writeEnd);
-    std::string out;
-    char buffer[4096];
-    DWORD n = 0;
-    while (c.process && ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n) out.append(buffer, n);
-    CloseHandle(readEnd);
-    return {WaitExit(c, ms), out};
-}
-
-Result RunProgram(const std::string& switches) { return RunCommand("\"" + kProgram + "\" " + switches); }
+wine_util::Output RunProgram(const std::string& switches) { return wine_util::Run(kProgram, switches); }
 
 // reg query of a key: value name -> {type, data}; empty when the key is missing.
 std::map<std::string, std::pair<std::string, std::string>> RegQuery(const std::string& key) {
     std::map<std::string, std::pair<std::string, std::string>> values;
-    Result r = RunCommand("reg.exe query \"" + key + "\"");
+    wine_util::Output r = wine_util::Run("reg.exe", "query \"" + key + "\"");
     if (r.exitCode != 0) return values;
     size_t pos = 0;
-    while (pos < r.output.size()) {
-        size_t end = r.output.find('\n', pos);
-        if (end == std::string::npos) end = r.output.size();
-        std::string line = r.output.substr(pos, end - pos);
+    while (pos < r.text.size()) {
+        size_t end = r.text.find('\n', pos);
+        if (end == std::string::npos) end = r.text.size();
+        std::string line = r.text.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("    ", 0) != 0) continue;
@@ -139,16 +84,6 @@ bool Control(DWORD code) {
     return ok;
 }
 
-template <class Pred>
-bool WaitFor(Pred pred, DWORD ms) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (pred()) return true;
-        if (GetTickCount() - start >= ms) return false;
-        Sleep(100);
-    }
-}
-
 bool WaitState(DWORD state) {
     return WaitFor([&] { return ServiceState() == state; }, 20000);
 }
@@ -157,44 +92,6 @@ DWORD_PTR MaskOf(HANDLE process) {
     DWORD_PTR p = 0, s = 0;
     GetProcessAffinityMask(process, &p, &s);
     return p;
-}
-
-// The message box a process shows: a dialog-class top-level window of that process.
-struct BoxSearch {
-    DWORD pid;
-    const char* caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBox(HWND w, LPARAM p) {
-    auto* s = reinterpret_cast<BoxSearch*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    char cls[64] = "", text[256] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    GetWindowTextA(w, text, sizeof text);
-    if (pid == s->pid && std::string(cls) == "#32770" && std::string(text) == s->caption) {
-        s->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindBox(DWORD processId, const char* caption) {
-    BoxSearch search = {processId, caption, nullptr};
-    WaitFor(
-        [&] {
-            EnumWindows(&MatchBox, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        20000);
-    return search.found;
-}
-
-std::string BoxText(HWND box) {
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // the message's static control
-    return text;
 }
 
 void PressOnlyButton(HWND box) {
@@ -215,11 +112,7 @@ protected:
     }
 
     void TearDown() override {
-        for (Child& c : children_) {
-            if (!c.process) continue;
-            TerminateProcess(c.process, 0);
-            CloseHandle(c.process);
-        }
+        children_.clear();   // ends the stand-ins
         // Leave no service behind, whatever failed.
         if (ServiceState() != 0 && ServiceState() != SERVICE_STOPPED) {
             Control(SERVICE_CONTROL_STOP);
@@ -229,15 +122,16 @@ protected:
     }
 
     HANDLE StartStandIn(const char* name) {
-        children_.push_back(Start("\"" + kInstallDir + "\\" + name + "\""));
-        return children_.back().process;
+        children_.emplace_back();
+        EXPECT_TRUE(children_.back().Start(kInstallDir + "\\" + name)) << name << ": error " << GetLastError();
+        return children_.back().Handle();
     }
 
-    std::vector<Child> children_;
+    std::vector<wine_util::Program> children_;
 };
 
 TEST_F(ServiceUnderWine, InstallSilentRegistersTheServiceAndUninstallSilentRemovesIt) {
-    Result install = RunProgram("-install -silent");
+    wine_util::Output install = RunProgram("-install -silent");
     ASSERT_EQ(install.exitCode, 0u);
     auto v = RegQuery(kKey);
     using Value = std::pair<std::string, std::string>;
@@ -272,8 +166,9 @@ TEST_F(ServiceUnderWine, SecondInstallAndUninstallOfNothingShowTheErrorBoxAlsoWh
     ASSERT_EQ(RunProgram("-install -silent").exitCode, 0u);
     std::string before = RegQuery(kKey)["ImagePath"].second;
 
-    Child second = Start("\"" + kProgram + "\" -install -silent");
-    HWND box = FindBox(second.id, "Error");
+    wine_util::Program second;
+    ASSERT_TRUE(second.Start(kProgram, "-install -silent"));
+    HWND box = WaitForTop(second.Id(), "Error", 20000);
     ASSERT_NE(box, nullptr) << "no error box";
     std::string text = BoxText(box);
     const std::string lead = "Service \"" + kDisplay + "\" failed to install with error: \"System Error.  Code: 1073.\r\n";
@@ -281,18 +176,19 @@ TEST_F(ServiceUnderWine, SecondInstallAndUninstallOfNothingShowTheErrorBoxAlsoWh
     EXPECT_GT(text.size(), lead.size() + 1) << "no system text: " << text;
     EXPECT_EQ(text.back(), '"') << text;
     PressOnlyButton(box);
-    EXPECT_EQ(WaitExit(second, 20000), 0u);
+    EXPECT_ENDS(second, 0, 20000);
     EXPECT_EQ(RegQuery(kKey)["ImagePath"].second, before);   // the service stays as it was
 
     ASSERT_EQ(RunProgram("-uninstall -silent").exitCode, 0u);
-    Child again = Start("\"" + kProgram + "\" -uninstall -silent");
-    box = FindBox(again.id, "Error");
+    wine_util::Program again;
+    ASSERT_TRUE(again.Start(kProgram, "-uninstall -silent"));
+    box = WaitForTop(again.Id(), "Error", 20000);
     ASSERT_NE(box, nullptr) << "no error box";
     const std::string lead2 = "Service \"" + kDisplay + "\" failed to uninstall with error: \"System Error.  Code: 1060.\r\n";
     text = BoxText(box);
     EXPECT_EQ(text.substr(0, lead2.size()), lead2) << text;
     PressOnlyButton(box);
-    EXPECT_EQ(WaitExit(again, 20000), 0u);
+    EXPECT_ENDS(again, 0, 20000);
 }
 
 TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHoldsIt) {
@@ -306,8 +202,8 @@ TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHolds
     ASSERT_TRUE(dosBox && other);
 
     // Wine's net takes the service name only, not the display name the wizard's batch uses.
-    Result start = RunCommand("net.exe start VsdsHelper");
-    ASSERT_EQ(start.exitCode, 0u) << start.output;
+    wine_util::Output start = wine_util::Run("net.exe", "start VsdsHelper");
+    ASSERT_EQ(start.exitCode, 0u) << start.text;
     ASSERT_TRUE(WaitState(SERVICE_RUNNING));
 
     if (several) {
@@ -332,8 +228,8 @@ TEST_F(ServiceUnderWine, RunningServicePinsNtvdmToTheFirstProcessorAndPauseHolds
         EXPECT_TRUE(WaitFor([&] { return MaskOf(later) == 1; }, 12000)) << "not pinned after continue";
     }
 
-    Result stop = RunCommand("net.exe stop VsdsHelper");
-    EXPECT_EQ(stop.exitCode, 0u) << stop.output;
+    wine_util::Output stop = wine_util::Run("net.exe", "stop VsdsHelper");
+    EXPECT_EQ(stop.exitCode, 0u) << stop.text;
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
     if (several) {
         EXPECT_EQ(MaskOf(dosBox), 1u);   // nothing is restored

@@ -12,6 +12,6 @@ vs_choose_wine_path >/dev/null
 build=${1:-$VS_WIN_BUILD}
 cmake --build "$build" --target payload_bench >/dev/null
 . "$root/scripts/wine-env.sh" >/dev/null
+vs_on_exit vs_wine_down
 vs_wine_up
-trap vs_wine_down EXIT
 "$VS_WINE_LOADER" "$build/installer/payload/bench/payload_bench.exe" "" "${2:-CAT_VLD}" "${3:-3}"

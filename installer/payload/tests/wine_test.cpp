@@ -17,15 +17,10 @@
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 #include "vcl/inifiles.h"
+#include "wine_util.h"
 
 namespace {
-
-// Unix path of a build file as Wine's drive Z: shows it.
-std::string WinePath(const std::string& unix) {
-    std::string s = "Z:" + unix;
-    for (char& c : s) if (c == '/') c = '\\';
-    return s;
-}
+using wine_util::WinPath;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,11 +31,11 @@ std::string ReadFile(const std::string& path) {
 
 std::map<std::string, std::string> Payloads() {
     std::map<std::string, std::string> m;
-    std::ifstream in(WinePath(VS_PAYLOAD_LIST));
+    std::ifstream in(WinPath(VS_PAYLOAD_LIST));
     std::string line;
     while (std::getline(in, line)) {
         size_t tab = line.find('\t');
-        if (tab != std::string::npos) m[line.substr(0, tab)] = WinePath(line.substr(tab + 1));
+        if (tab != std::string::npos) m[line.substr(0, tab)] = WinPath(line.substr(tab + 1));
     }
     return m;
 }
@@ -87,7 +82,7 @@ TEST_F(Wine, ExtractRcDataWritesEveryLinkedPayloadUnchanged) {
     EXPECT_EQ(totalBar_.Position(), int(payloads.size()));
 
     // VS1SETUP.EXE holds the same bytes, as the system's loader finds them.
-    HMODULE setup = LoadLibraryExA(WinePath(VS1SETUP_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE setup = LoadLibraryExA(WinPath(VS1SETUP_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(setup, nullptr) << "cannot load " << VS1SETUP_EXE;
     for (const auto& [name, source] : payloads) {
         SCOPED_TRACE(name);
@@ -145,19 +140,10 @@ TEST_F(Wine, StandInOfTheSetUpProgramRecordsItsStart) {
         if (source.find("\\files\\") == std::string::npos) continue;   // the maker's own program
         std::string exe = dir_ + "\\dgVoodooSetup.exe";
         ASSERT_TRUE(ExtractRcData(exe, name, &fileBar_, &totalBar_, &label_));
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        std::string line = "\"" + exe + "\" /test";
-        ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   dir_.c_str(), &si, &pi));
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-        DWORD code = 1;
-        GetExitCodeProcess(pi.hProcess, &code);
-        EXPECT_EQ(code, 0u);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        EXPECT_EQ(ReadFile(exe + ".started"), "folder=" + dir_ + "\r\ncommand=" + line + "\r\n");
+        wine_util::Program setup;
+        ASSERT_TRUE(setup.Start(exe, "/test", dir_.c_str())) << "error " << GetLastError();
+        EXPECT_ENDS(setup, 0, 30000);
+        EXPECT_EQ(ReadFile(exe + ".started"), "folder=" + dir_ + "\r\ncommand=\"" + exe + "\" /test\r\n");
         DeleteFileA((exe + ".started").c_str());
     }
 }

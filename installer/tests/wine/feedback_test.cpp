@@ -28,8 +28,6 @@ namespace {
 using wine_util::Captioned;
 using wine_util::ClassOf;
 using wine_util::Descendant;
-using wine_util::EndProgram;
-using wine_util::StartProgram;
 using wine_util::Text;
 using wine_util::TopWhere;
 using wine_util::WaitFor;
@@ -208,14 +206,14 @@ private:
 class Program : public ::testing::Test {
 protected:
     void Start(const std::string& exe) {
-        ASSERT_TRUE(StartProgram(WinPath(exe), pi)) << exe << " error " << GetLastError();
-        wizard = WaitForForm(pi.dwProcessId, [](HWND h) { return Text(h).rfind("Vault Seeker Deluxe Setup v", 0) == 0; }, 30000);
+        ASSERT_TRUE(program.Start(WinPath(exe))) << exe << " error " << GetLastError();
+        wizard = WaitForForm(program.Id(), [](HWND h) { return Text(h).rfind("Vault Seeker Deluxe Setup v", 0) == 0; }, 30000);
         ASSERT_TRUE(wizard) << "no wizard window";
     }
-    void TearDown() override { EndProgram(pi); }
-    DWORD Pid() const { return pi.dwProcessId; }
+    void TearDown() override { program.End(); }
+    DWORD Pid() const { return program.Id(); }
 
-    PROCESS_INFORMATION pi{};
+    wine_util::Program program;
     HWND wizard = nullptr;
 };
 
@@ -336,10 +334,13 @@ protected:
         return seen;
     }
 
-    static void ExpectFullBar(const Seen& seen) {
-        EXPECT_EQ(seen.max, 8);
-        EXPECT_EQ(seen.lastPosition, 8);
+    // The bar ends full at its maximum of 8; through EXPECT_FULL_BAR a failure names the
+    // caller's line.
+    static void ExpectFullBar(const char* file, int line, const Seen& seen) {
+        if (seen.max != 8 || seen.lastPosition != 8)
+            ADD_FAILURE_AT(file, line) << "the bar ends at " << seen.lastPosition << " of " << seen.max << ", not at 8 of 8";
     }
+#define EXPECT_FULL_BAR(seen) ExpectFullBar(__FILE__, __LINE__, seen)
 
     FeedbackServer server;
     std::string logFile;
@@ -364,7 +365,7 @@ TEST_F(FeedbackRequest, TheRequestReachesTheServerAndItsReplyIsTheLastStatus) {
     EXPECT_FALSE(seen.formEnabledWhileHeld) << "the form waits while the request runs";
     EXPECT_TRUE(seen.progressOnTop);
     EXPECT_EQ(seen.last, "Thank you for your comments!");
-    ExpectFullBar(seen);
+    EXPECT_FULL_BAR(seen);
     EXPECT_EQ(Statuses(), (Texts{"", kAttempting, kConnecting, kSending, kClosing, "Disconnected.",
                                  "Thank you for your comments!"}));
 
@@ -417,7 +418,7 @@ TEST_F(FeedbackRequest, EveryOutcomeEndsWithThePartsStatusLines) {
         server.Stop();
         EXPECT_EQ(seen.held, c.held);
         EXPECT_EQ(seen.last, c.course.back());
-        ExpectFullBar(seen);
+        EXPECT_FULL_BAR(seen);
         Texts expected = {"", kAttempting};
         expected.insert(expected.end(), c.course.begin(), c.course.end());
         EXPECT_EQ(Statuses(), expected);
@@ -435,7 +436,7 @@ TEST_F(FeedbackRequest, TwoQueuedClicksOnSendMakeOneRequest) {
     Type(memo, "Sent once");
     Seen seen = SendAndWatch(kSending, "Thank you for your comments!", 2);
     EXPECT_EQ(seen.last, "Thank you for your comments!");
-    ExpectFullBar(seen);
+    EXPECT_FULL_BAR(seen);
     // A nested second request would end first and hide the window; the first one would then
     // go on at once. Give it the time to reach the server.
     Sleep(2000);

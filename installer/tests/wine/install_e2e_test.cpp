@@ -24,9 +24,7 @@ namespace {
 using wine_util::BoxText;
 using wine_util::Captioned;
 using wine_util::Checked;
-using wine_util::EndProgram;
 using wine_util::Lower;
-using wine_util::StartProgram;
 using wine_util::WaitForTop;
 using wine_util::WinPath;
 
@@ -130,7 +128,7 @@ const char kVdmKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\
 class Wizard : public ::testing::Test {
 protected:
     void TearDown() override {
-        EndProgram(pi_);
+        program_.End();
         StopService();
     }
     static std::string ProgramFiles() {
@@ -167,8 +165,8 @@ protected:
     }
 
     void Start(const char* folder = nullptr) {
-        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi_, folder));
-        wnd_ = WaitForTop(pi_.dwProcessId, "", 30000);
+        ASSERT_TRUE(program_.Start(WinPath(VS1SETUP_EXE), "", folder));
+        wnd_ = WaitForTop(program_.Id(), "", 30000);
         ASSERT_TRUE(wnd_) << "no wizard window";
     }
     void Click(const std::string& caption) {
@@ -185,9 +183,9 @@ protected:
         ASSERT_TRUE(c && IsWindowEnabled(c)) << caption;
         PostMessageA(c, BM_CLICK, 0, 0);
         for (int t = 0; t < 1200; ++t) {
-            if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0 || done()) return;
+            if (program_.Wait(0) || done()) return;
             for (const char* title : {"Error", "Information", "Warning", "VS1 Deluxe Setup"}) {
-                HWND box = WaitForTop(pi_.dwProcessId, title, 0);
+                HWND box = WaitForTop(program_.Id(), title, 0);
                 if (!box) continue;
                 boxes_.push_back(std::string(title) + ": " + BoxText(box));
                 HWND ok = Captioned(box, "OK");
@@ -216,7 +214,7 @@ protected:
         Click("&Next");
     }
 
-    PROCESS_INFORMATION pi_{};
+    wine_util::Program program_;
     HWND wnd_ = nullptr;
     std::vector<std::string> boxes_;
 };
@@ -327,7 +325,7 @@ TEST_P(Install, ClickedThroughFromWelcomeToFinish) {
     if (Checked(start) != (glidos || dg)) SendMessageA(start, BM_CLICK, 0, 0);
     boxes_.clear();
     ClickAndAnswer("&Finish", [] { return false; });
-    ASSERT_EQ(WaitForSingleObject(pi_.hProcess, 10000), WAIT_OBJECT_0) << "the wizard did not close";
+    if (!EXPECT_ENDS(program_, 0, 10000)) return;   // the wizard closes
     EXPECT_TRUE(boxes_.empty()) << boxes_[0];
 
     // The install folder and its Data folder.
@@ -608,7 +606,7 @@ TEST_F(NoCdromDrive, ThePromptNamesNoDriveAndCancelStaysOnTheInstallPage) {
     const std::string prompt = "Please insert Vault Seeker 1 CD in drive \r\rClick &OK to proceed, &Cancel to back to Installer.";
     for (const char* answer : {"OK", "Cancel"}) {
         SCOPED_TRACE(answer);
-        HWND box = WaitForTop(pi_.dwProcessId, "Information");
+        HWND box = WaitForTop(program_.Id(), "Information");
         ASSERT_TRUE(box) << "no CD prompt";
         EXPECT_EQ(BoxText(box), prompt);
         HWND button = Captioned(box, answer);
@@ -617,7 +615,7 @@ TEST_F(NoCdromDrive, ThePromptNamesNoDriveAndCancelStaysOnTheInstallPage) {
         ASSERT_TRUE(wine_util::WaitFor([&] { return !IsWindow(box); }, 5000)) << "the prompt stayed";
     }
     ASSERT_TRUE(wine_util::WaitFor([&] { return IsWindowEnabled(next); }, 10000)) << "Next stayed disabled";
-    EXPECT_FALSE(WaitForTop(pi_.dwProcessId, "Information", 500)) << "a prompt after Cancel";
+    EXPECT_FALSE(WaitForTop(program_.Id(), "Information", 500)) << "a prompt after Cancel";
     EXPECT_TRUE(IsWindowVisible(Captioned(wnd_, "Step 4: Installing Vault Seeker CD files"))) << "not on the install page";
     EXPECT_FALSE(Captioned(wnd_, "&Finish"));
 

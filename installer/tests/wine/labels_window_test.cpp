@@ -21,9 +21,7 @@ namespace {
 using wine_util::Captioned;
 using wine_util::ClassOf;
 using wine_util::Descendant;
-using wine_util::EndProgram;
 using wine_util::SaveBitmap;
-using wine_util::StartProgram;
 using wine_util::Text;
 using wine_util::TopWhere;
 using wine_util::WaitFor;
@@ -47,7 +45,7 @@ protected:
         CreateDirectoryA(dir.c_str(), nullptr);
     }
     void TearDown() override {
-        EndProgram(pi);
+        program.End();
         if (listener != INVALID_SOCKET) closesocket(listener);
         WSACleanup();
     }
@@ -58,7 +56,7 @@ protected:
         EXPECT_TRUE(SaveBitmap(h, dir + "\\vs1setup-" + name + ".bmp"));
     }
 
-    PROCESS_INFORMATION pi{};
+    wine_util::Program program;
     SOCKET listener = INVALID_SOCKET;
     std::string dir;
 };
@@ -75,19 +73,19 @@ TEST_F(SideWindows, AboutBoxFeedbackFormAndProgressWindowShowTheirWholeTexts) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "port " << VS_FEEDBACK_TEST_PORT << " is taken";
     ASSERT_EQ(listen(listener, 4), 0);
 
-    ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_FEEDBACK_TWIN), pi));
-    HWND wizard = wine_util::WaitForTop(pi.dwProcessId, "", 30000);
+    ASSERT_TRUE(program.Start(WinPath(VS1SETUP_FEEDBACK_TWIN)));
+    HWND wizard = wine_util::WaitForTop(program.Id(), "", 30000);
     ASSERT_TRUE(wizard) << "no wizard window";
 
     PostMessageA(Captioned(wizard, "&Info"), BM_CLICK, 0, 0);
-    HWND about = WaitForForm(pi.dwProcessId, "About");
+    HWND about = WaitForForm(program.Id(), "About");
     ASSERT_TRUE(about) << "no About box";
     EXPECT_TRUE(WaitFor([&] { return Descendant(about, [](HWND h) { return Text(h).rfind("version: ", 0) == 0; }); }, 5000));
     Picture(about, "about");
     label_room::CheckLabels(about, FrmAboutDescription(), "About box", dir);
 
     PostMessageA(Captioned(about, "&Feedback"), BM_CLICK, 0, 0);
-    HWND feedback = WaitForForm(pi.dwProcessId, "Vault Seeker Deluxe Setup Feedback Module");
+    HWND feedback = WaitForForm(program.Id(), "Vault Seeker Deluxe Setup Feedback Module");
     ASSERT_TRUE(feedback) << "no feedback form";
     Picture(feedback, "feedback");
     label_room::CheckLabels(feedback, FrmFeedbackDescription(), "feedback form", dir);
@@ -97,7 +95,7 @@ TEST_F(SideWindows, AboutBoxFeedbackFormAndProgressWindowShowTheirWholeTexts) {
     SendMessageA(memo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Hello"));
     SendMessageA(GetParent(memo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(memo), EN_CHANGE), reinterpret_cast<LPARAM>(memo));
     PostMessageA(Captioned(feedback, "&Send"), BM_CLICK, 0, 0);
-    HWND progress = WaitForForm(pi.dwProcessId, "", 10000);
+    HWND progress = WaitForForm(program.Id(), "", 10000);
     ASSERT_TRUE(progress) << "no progress window";
     HWND line = Descendant(progress, [](HWND h) { return ClassOf(h) == "Static"; });
     ASSERT_TRUE(line);

@@ -16,9 +16,7 @@
 namespace {
 using wine_util::ControlText;
 using wine_util::Descendant;
-using wine_util::EndProgram;
 using wine_util::SaveBitmap;
-using wine_util::StartProgram;
 using wine_util::WaitForTop;
 using wine_util::WinPath;
 
@@ -54,14 +52,14 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kVdmKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
         RegSetValueExA(k, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("2.1.0"), 6);
         RegCloseKey(k);
-        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi));
-        wnd = WaitForTop(pi.dwProcessId, "", 30000);
+        ASSERT_TRUE(program.Start(WinPath(VS1SETUP_EXE)));
+        wnd = WaitForTop(program.Id(), "", 30000);
         ASSERT_TRUE(wnd) << "no wizard window";
         dir = WinPath(VS_ARTIFACTS_DIR);
         CreateDirectoryA(dir.c_str(), nullptr);
     }
     void TearDown() override {
-        EndProgram(pi);
+        program.End();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kVdmKey);
     }
     HWND Button(const char* text) {
@@ -99,7 +97,7 @@ protected:
     }
     bool Checked(const char* text) { return SendMessageA(ChildWith(wnd, text), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-    PROCESS_INFORMATION pi{};
+    wine_util::Program program;
     HWND wnd = nullptr;
     std::string dir;
 };
@@ -232,8 +230,8 @@ TEST_F(PagesWindow, EveryPageWalkedThroughItsButtons) {
     HWND finish = nullptr;
     for (int t = 0; t < 1200 && !(finish = ChildWith(wnd, "&Finish")); ++t) {
         // A message box of the run (a missing stand-in file, say) is answered with its default.
-        if (HWND box = WaitForTop(pi.dwProcessId, "Warning", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
-        if (HWND box = WaitForTop(pi.dwProcessId, "Error", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (HWND box = WaitForTop(program.Id(), "Warning", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (HWND box = WaitForTop(program.Id(), "Error", 0)) PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
         Sleep(100);
     }
     ASSERT_TRUE(finish) << "the install run did not reach the finish page";

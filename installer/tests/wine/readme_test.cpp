@@ -13,9 +13,7 @@ namespace {
 using wine_util::BoxText;
 using wine_util::Captioned;
 using wine_util::ControlText;
-using wine_util::EndProgram;
 using wine_util::Lower;
-using wine_util::StartProgram;
 using wine_util::Text;
 using wine_util::TopWhere;
 using wine_util::WaitFor;
@@ -43,17 +41,13 @@ protected:
         RegCloseKey(key);
     }
     void Start() {
-        ASSERT_TRUE(StartProgram(exe, pi, dir.c_str()));
-        form = WaitForTop(pi.dwProcessId, "", 30000);
+        ASSERT_TRUE(program.Start(exe, "", dir.c_str()));
+        form = WaitForTop(program.Id(), "", 30000);
         ASSERT_NE(form, nullptr) << "the wizard window did not come up";
     }
     void TearDown() override {
-        if (viewer) {
-            TerminateProcess(viewer, 1);
-            WaitForSingleObject(viewer, 5000);
-            CloseHandle(viewer);
-        }
-        EndProgram(pi);
+        viewer.End();
+        program.End();
         DeleteFileA((dir + "\\readme.txt").c_str());
         DeleteFileA(exe.c_str());
         RemoveDirectoryA(dir.c_str());
@@ -64,9 +58,8 @@ protected:
         PostMessageA(button, BM_CLICK, 0, 0);
     }
     std::string dir, exe;
-    PROCESS_INFORMATION pi{};
+    wine_util::Program program, viewer;
     HWND form = nullptr;
-    HANDLE viewer = nullptr;
 };
 
 TEST_F(ReadMe, PresentFileOpensInTheTextViewer) {
@@ -87,7 +80,7 @@ TEST_F(ReadMe, PresentFileOpensInTheTextViewer) {
             DWORD pid = 0;
             GetWindowThreadProcessId(h, &pid);
             const std::string t = Lower(Text(h));
-            return pid != pi.dwProcessId && t.find("readme") != std::string::npos &&
+            return pid != program.Id() && t.find("readme") != std::string::npos &&
                    t.find("notepad") != std::string::npos;
         });
         return notepad != nullptr;
@@ -95,19 +88,19 @@ TEST_F(ReadMe, PresentFileOpensInTheTextViewer) {
     ASSERT_NE(notepad, nullptr) << "no text viewer came up for " << readme;
     DWORD viewerPid = 0;
     GetWindowThreadProcessId(notepad, &viewerPid);
-    viewer = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, viewerPid);
+    viewer.Open(viewerPid);
     // The viewer shows the file's own text.
     HWND edit = FindWindowExA(notepad, nullptr, "Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(ControlText(edit), "Vault Seeker read-me of the test\r\n");
     // No warning came from the wizard: the file was there.
-    EXPECT_EQ(WaitForTop(pi.dwProcessId, "Warning", 1000), nullptr);
+    EXPECT_EQ(WaitForTop(program.Id(), "Warning", 1000), nullptr);
 }
 
 TEST_F(ReadMe, MissingFileGivesTheWarningWithItsPath) {
     Start();
     ClickReadMe();
-    HWND box = WaitForTop(pi.dwProcessId, "Warning");
+    HWND box = WaitForTop(program.Id(), "Warning");
     ASSERT_NE(box, nullptr) << "no warning box";
     const std::string lead =
         "Could not display ReadMe file because the following file could not be found:\r\n\r\n";

@@ -14,9 +14,7 @@ using wine_util::Checked;
 using wine_util::ClassOf;
 using wine_util::ControlText;
 using wine_util::Descendant;
-using wine_util::EndProgram;
 using wine_util::SaveBitmap;
-using wine_util::StartProgram;
 using wine_util::Text;
 using wine_util::WaitForTop;
 using wine_util::WinPath;
@@ -24,15 +22,14 @@ using wine_util::WinPath;
 class WizardWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartProgram(WinPath(VS1SETUP_EXE), pi)) << "error " << GetLastError();
-        wnd = WaitForTop(pi.dwProcessId, "", 30000);
+        ASSERT_TRUE(program.Start(WinPath(VS1SETUP_EXE))) << "error " << GetLastError();
+        wnd = WaitForTop(program.Id(), "", 30000);
         ASSERT_TRUE(wnd) << "no wizard window";
     }
-    void TearDown() override { EndProgram(pi); }
     // Waits until the wizard shows the close question and answers it with the given button
     // (or with Esc when button is empty).
     void AnswerCloseQuestion(const std::string& button) {
-        HWND box = WaitForTop(pi.dwProcessId, "Confirm", 10000);
+        HWND box = WaitForTop(program.Id(), "Confirm", 10000);
         ASSERT_TRUE(box) << "no close question";
         EXPECT_TRUE(Captioned(box, "Do you really want to quit installer?"));
         HWND yes = Captioned(box, "&Yes"), no = Captioned(box, "&No");
@@ -50,9 +47,8 @@ protected:
         for (int t = 0; t < 100 && IsWindow(box); ++t) Sleep(100);
         EXPECT_FALSE(IsWindow(box));
     }
-    bool Exited(int ms) { return WaitForSingleObject(pi.hProcess, DWORD(ms)) == WAIT_OBJECT_0; }
 
-    PROCESS_INFORMATION pi{};
+    wine_util::Program program;
     HWND wnd = nullptr;
 };
 
@@ -122,11 +118,11 @@ TEST_F(WizardWindow, ARadioButtonReachedWithTabStaysUnchecked) {
     ASSERT_TRUE(original);
     SetForegroundWindow(wnd);
     Sleep(300);
-    for (int i = 0; i < 12 && FocusOf(pi.dwThreadId) != original; ++i) {
-        HWND focus = FocusOf(pi.dwThreadId);
+    for (int i = 0; i < 12 && FocusOf(program.ThreadId()) != original; ++i) {
+        HWND focus = FocusOf(program.ThreadId());
         Key(focus ? focus : wnd, VK_TAB);
     }
-    ASSERT_EQ(FocusOf(pi.dwThreadId), original) << "Tab never reached the radio button";
+    ASSERT_EQ(FocusOf(program.ThreadId()), original) << "Tab never reached the radio button";
     EXPECT_FALSE(Checked(original));
     EXPECT_FALSE(IsWindowEnabled(Captioned(wnd, "&Next")));
     Key(original, VK_SPACE);   // the keyboard's way to check it
@@ -161,24 +157,21 @@ TEST_F(WizardWindow, TheCloseQuestionFromEscAndCancel) {
     PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageA(wnd, WM_KEYUP, VK_ESCAPE, 0);
     AnswerCloseQuestion("");
-    EXPECT_FALSE(Exited(500));
+    EXPECT_FALSE(program.Wait(500));
     EXPECT_TRUE(IsWindowEnabled(wnd));
     // Cancel asks again; No keeps the wizard, Yes ends it.
     HWND cancel = Captioned(wnd, "&Cancel");
     ASSERT_TRUE(cancel);
     PostMessageA(cancel, BM_CLICK, 0, 0);
     AnswerCloseQuestion("&No");
-    EXPECT_FALSE(Exited(500));
+    EXPECT_FALSE(program.Wait(500));
     PostMessageA(cancel, BM_CLICK, 0, 0);
     AnswerCloseQuestion("&Yes");
-    ASSERT_TRUE(Exited(10000));
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_ENDS(program, 0, 10000);
 }
 
 TEST_F(WizardWindow, AWindowCloseAsksToo) {
     PostMessageA(wnd, WM_CLOSE, 0, 0);
     AnswerCloseQuestion("&Yes");
-    EXPECT_TRUE(Exited(10000));
+    EXPECT_ENDS(program, 0, 10000);
 }

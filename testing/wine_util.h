@@ -1,10 +1,13 @@
 #pragma once
-// Small helpers shared by the Wine tests of the wizard program: paths, texts, and finding,
-// waiting for and picturing the program's windows from outside.
+// Small helpers shared by the Wine tests: paths, texts, starting programs and checking how
+// they end, and finding, waiting for and picturing a program's windows from outside.
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wine_util {
@@ -116,22 +119,119 @@ inline std::string BoxText(HWND box) {
     return longest;
 }
 
-// Starts a program (a Windows path) with no arguments, in folder dir (null: this one).
-inline bool StartProgram(const std::string& exe, PROCESS_INFORMATION& pi, const char* dir = nullptr) {
-    std::string cmd = "\"" + exe + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    return CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir, &si, &pi) != FALSE;
-}
+// A program the test starts (or takes over), ended when the test lets go of it: a test that
+// fails half-way leaves no process behind to disturb the next one.
+class Program {
+public:
+    Program() = default;
+    Program(Program&& other) noexcept : pi_(std::exchange(other.pi_, PROCESS_INFORMATION{})) {}
+    Program& operator=(Program&& other) noexcept {
+        if (this != &other) {
+            End();
+            pi_ = std::exchange(other.pi_, PROCESS_INFORMATION{});
+        }
+        return *this;
+    }
+    ~Program() { End(); }
 
-// Ends a program that StartProgram started, unless it has ended, and lets go of it.
-inline void EndProgram(PROCESS_INFORMATION& pi) {
-    if (!pi.hProcess) return;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    pi = PROCESS_INFORMATION{};
+    // Starts exe (a Windows path, or a name looked for as the system does) with the arguments,
+    // in folder dir (null: this one's). With output, the program's standard output and error
+    // go to that inheritable handle. False when it cannot start: GetLastError says why.
+    bool Start(const std::string& exe, const std::string& args = "", const char* dir = nullptr,
+               HANDLE output = nullptr) {
+        End();
+        std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (output) {
+            si.dwFlags = STARTF_USESTDHANDLES;
+            si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            si.hStdOutput = output;
+            si.hStdError = output;
+        }
+        return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, output != nullptr, 0, nullptr, dir, &si, &pi_) !=
+               FALSE;
+    }
+    // Takes over a process that another program started (a viewer the wizard opened, say).
+    bool Open(DWORD pid) {
+        End();
+        pi_.hProcess = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid);
+        if (pi_.hProcess) pi_.dwProcessId = pid;
+        return pi_.hProcess != nullptr;
+    }
+
+    bool Started() const { return pi_.hProcess != nullptr; }
+    HANDLE Handle() const { return pi_.hProcess; }
+    DWORD Id() const { return pi_.dwProcessId; }
+    DWORD ThreadId() const { return pi_.dwThreadId; }
+
+    // True when the program has ended, or ends within ms.
+    bool Wait(DWORD ms) const { return Started() && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const {
+        DWORD code = STILL_ACTIVE;
+        if (Started()) GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+
+    // Ends the program unless it has ended, and lets go of it.
+    void End() {
+        if (!Started()) return;
+        if (!Wait(0)) TerminateProcess(pi_.hProcess, 1);
+        WaitForSingleObject(pi_.hProcess, 5000);
+        CloseHandle(pi_.hProcess);
+        if (pi_.hThread) CloseHandle(pi_.hThread);
+        pi_ = PROCESS_INFORMATION{};
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+};
+
+// Checks that the program ends within ms with exit code `code`; one that is still running
+// then is ended. True when it did. Called through EXPECT_ENDS, its failures name the
+// caller's line.
+inline bool ExpectEnds(const char* file, int line, Program& program, DWORD code, DWORD ms) {
+    if (!program.Started()) {
+        ADD_FAILURE_AT(file, line) << "the program did not start";
+        return false;
+    }
+    if (!program.Wait(ms)) {
+        ADD_FAILURE_AT(file, line) << "process " << program.Id() << " did not end within " << ms << " ms";
+        program.End();
+        return false;
+    }
+    DWORD got = program.ExitCode();
+    if (got != code) {
+        ADD_FAILURE_AT(file, line) << "process " << program.Id() << " ended with exit code " << got << ", not " << code;
+        return false;
+    }
+    return true;
+}
+#define EXPECT_ENDS(program, code, ms) ::wine_util::ExpectEnds(__FILE__, __LINE__, program, code, ms)
+
+struct Output {
+    DWORD exitCode;
+    std::string text;   // standard output and error together
+};
+
+// Runs a program to its end (ended after ms) and gives its exit code and its output.
+inline Output Run(const std::string& exe, const std::string& args, DWORD ms = 60000) {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    CreatePipe(&readEnd, &writeEnd, &sa, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    Program program;
+    bool started = program.Start(exe, args, nullptr, writeEnd);
+    CloseHandle(writeEnd);
+    Output out{STILL_ACTIVE, ""};
+    char buffer[4096];
+    DWORD n = 0;
+    while (started && ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n) out.text.append(buffer, n);
+    CloseHandle(readEnd);
+    if (!started) ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
+    else if (!program.Wait(ms)) ADD_FAILURE() << exe << " " << args << " did not end within " << ms << " ms";
+    else out.exitCode = program.ExitCode();
+    return out;
 }
 
 // Saves the window's picture, as the screen shows it, as a 24-bit BMP file.
