@@ -214,23 +214,61 @@ struct Output {
     std::string text;   // standard output and error together
 };
 
-// Runs a program to its end (ended after ms) and gives its exit code and its output.
+// Runs a program to its end and gives its exit code and its output. The limit counts from the
+// start and holds: a program still running at ms is a failure, ended there; so is a program
+// whose output is still open then (a program it started holds the pipe). What it wrote until
+// then is returned either way.
 inline Output Run(const std::string& exe, const std::string& args, DWORD ms = 60000) {
+    Output out{STILL_ACTIVE, ""};
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
+        ADD_FAILURE() << "no pipe for " << exe << ": error " << GetLastError();
+        return out;
+    }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    const DWORD start = GetTickCount();
     Program program;
     bool started = program.Start(exe, args, nullptr, writeEnd);
+    DWORD startError = GetLastError();
     CloseHandle(writeEnd);
-    Output out{STILL_ACTIVE, ""};
+    if (!started) {
+        CloseHandle(readEnd);
+        ADD_FAILURE() << "cannot start " << exe << ": error " << startError;
+        return out;
+    }
+    // An anonymous pipe reads only blocking: it is asked first how much waits in it, and only
+    // that much is read, so no read outlasts the limit. A broken pipe has no writer left, and
+    // what it still holds is read to its end.
     char buffer[4096];
-    DWORD n = 0;
-    while (started && ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n) out.text.append(buffer, n);
+    bool open = true;
+    for (;;) {
+        DWORD waiting = 0, n = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n) out.text.append(buffer, n);
+            open = false;
+        } else if (waiting) {
+            if (ReadFile(readEnd, buffer, waiting < sizeof buffer ? waiting : sizeof buffer, &n, nullptr))
+                out.text.append(buffer, n);
+            continue;
+        }
+        DWORD spent = GetTickCount() - start, left = spent < ms ? ms - spent : 0;
+        if (!open) {
+            program.Wait(left);
+            break;
+        }
+        if (left == 0) break;
+        Sleep(left < 10 ? left : 10);
+    }
     CloseHandle(readEnd);
-    if (!started) ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
-    else if (!program.Wait(ms)) ADD_FAILURE() << exe << " " << args << " did not end within " << ms << " ms";
-    else out.exitCode = program.ExitCode();
+    if (!program.Wait(0)) {
+        ADD_FAILURE() << exe << " " << args << " did not end within " << ms << " ms";
+        program.End();
+        return out;
+    }
+    out.exitCode = program.ExitCode();
+    if (open) ADD_FAILURE() << exe << " " << args << " ended, but its output stayed open past " << ms << " ms";
     return out;
 }
 
