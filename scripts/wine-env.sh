@@ -53,6 +53,7 @@ vs_make_prefix_now() {
     # A prefix kept from a run before these were made here (the demo's) gets them now.
     vs_prefix_own_folders
     vs_prefix_fonts 2>/dev/null
+    vs_prefix_mend_colours
     return 0
   fi
   rm -rf "$WINEPREFIX"
@@ -85,6 +86,7 @@ vs_make_prefix_now() {
   rm -f "$log"
   vs_prefix_own_folders
   vs_prefix_fonts
+  python3 "$VS_ROOT/scripts/classic-colours.py" write "$WINEPREFIX/user.reg" || return 1
   # Windows XP, written into the user hive while no server runs: one program start less,
   # which counts where every start is emulated.
   local ver=winxp
@@ -124,6 +126,19 @@ vs_prefix_fonts() {
     if [ -f "$src/$f" ]; then cp "$src/$f" "$WINEPREFIX/drive_c/windows/Fonts/"; else missing+=" $f"; fi
   done
   [ -z "$missing" ] || echo "wine: no$missing in $src (fonts-wine): the forms fall back to another face" >&2
+}
+
+# Windows' classic colours (scripts/classic-colours.py): a new prefix has them written into
+# its user hive while no server runs; an older one that lacks them gets them through the
+# server, which may be serving programs of the prefix meanwhile.
+vs_prefix_mend_colours() {
+  local file="$WINEPREFIX/classic-colours.reg"
+  python3 "$VS_ROOT/scripts/classic-colours.py" check "$WINEPREFIX/user.reg" && return 0
+  python3 "$VS_ROOT/scripts/classic-colours.py" reg "$file" || return 1
+  "$VS_WINE_LOADER" reg import "Z:${file//\//\\}" >/dev/null 2>&1 </dev/null 9>&- || {
+    echo "wine: the classic colours could not be written into $WINEPREFIX" >&2
+    return 1
+  }
 }
 
 # Maps a folder as a CD-ROM drive of the prefix: vs_map_cdrom LETTER FOLDER

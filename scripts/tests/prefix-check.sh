@@ -2,6 +2,7 @@
 # A Wine prefix made by the scripts keeps what Windows programs write inside itself: no
 # link of it leads out of the prefix, except the drive letters of dosdevices (Z: is the
 # root folder on purpose, D: the sample CD), and the user's desktop is a folder of its own.
+# Its user hive holds Windows' classic colours.
 # prefix-check.sh [PREFIX]   (default: $WINEPREFIX, as the test run exports it)
 set -uo pipefail
 prefix=${1:-${WINEPREFIX:-}}
@@ -22,5 +23,7 @@ for desk in "$root"/drive_c/users/*/Desktop; do
   [ -d "$desk" ] && [ ! -L "$desk" ] || { echo "FAILED: ${desk#$root/} is no folder of the prefix"; fail=1; }
 done
 [ $n -gt 0 ] || { echo "FAILED: the prefix has no user's Desktop"; fail=1; }
+python3 "$(dirname "$0")/../classic-colours.py" check "$root/user.reg" ||
+  { echo "FAILED: the prefix's user hive lacks Windows' classic colours"; fail=1; }
 [ $fail = 0 ] && echo "ok: nothing in $root leads out of it"
 exit $fail

@@ -6,10 +6,13 @@
 // themselves to their text: those must show all of it; for the others, whose box is fixed,
 // the test only lists those whose text needs more room than the box.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,69 @@ inline void CheckLabels(HWND form, const TFormDesc& desc, const std::string& whe
             Note(dir, where + ": " + what + " in its " + std::to_string(l.desc->Width) + " x " +
                           std::to_string(l.desc->Height) + " box");
         }
+    }
+}
+
+// The relative luminance of a colour and the contrast ratio of two, as accessibility
+// guidelines compute them: 1 for equal colours, 21 for black on white.
+inline double Luminance(COLORREF c) {
+    auto linear = [](int v) {
+        double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
+
+inline double Contrast(COLORREF a, COLORREF b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+inline bool IsLink(const TControlDesc& d) { return Prop(d, "Font.Color") == "clHotLight"; }
+
+// The names of the form's link labels, as CheckLinks names them.
+inline std::set<std::string> Links(const TFormDesc& desc) {
+    std::set<std::string> names;
+    for (const TControlDesc& d : desc.Controls)
+        if (d.ClassName == "TLabel" && IsLink(d)) names.insert(desc.Name + "." + d.Name);
+    return names;
+}
+
+inline std::string Rgb(COLORREF c) {
+    return std::to_string(GetRValue(c)) + " " + std::to_string(GetGValue(c)) + " " + std::to_string(GetBValue(c));
+}
+
+// Checks the link labels the form shows now: each draws its caption in the system's
+// hot-track colour, read from the screen (its ink: the pixels not in the button face), and
+// that colour stands out from the face by a contrast ratio of at least 4.5. Adds the names
+// of the links checked to seen.
+inline void CheckLinks(HWND form, const TFormDesc& desc, const std::string& where, std::set<std::string>& seen) {
+    COLORREF hot = GetSysColor(COLOR_HOTLIGHT), face = GetSysColor(COLOR_BTNFACE);
+    // Pixels of a 32-bit screen grab hold red in the third byte, as COLORREF holds blue.
+    auto grabbed = [](COLORREF c) { return COLORREF(RGB(GetBValue(c), GetGValue(c), GetRValue(c))); };
+    // The pointer off the form: a link under it would show its tooltip over its neighbours.
+    SetCursorPos(0, 0);
+    wine_util::WaitFor([] { return !wine_util::TopWhere(0, [](HWND h) { return wine_util::ClassOf(h) == TOOLTIPS_CLASSA; }); }, 3000);
+    for (const Label& l : ShownLabels(form, desc)) {
+        if (!IsLink(*l.desc)) continue;
+        seen.insert(desc.Name + "." + l.desc->Name);
+        std::string what = where + ": " + desc.Name + "." + l.desc->Name + " \"" + wine_util::Text(l.window) + "\"";
+        RECT r;
+        GetWindowRect(l.window, &r);
+        int ink = 0, inHot = 0;
+        for (COLORREF p : Grab(r)) {
+            p &= 0xFFFFFF;
+            if (p == grabbed(face)) continue;
+            ++ink;
+            if (p == grabbed(hot)) ++inHot;
+        }
+        // The underline alone runs the caption's width in the link colour; a smoothed edge
+        // or a neighbour's text may add others.
+        EXPECT_GT(ink, 0) << what << " draws no text";
+        EXPECT_GE(inHot * 2, ink) << what << ": " << inHot << " of its " << ink << " text pixels in the hot-track colour "
+                                   << Rgb(hot);
+        EXPECT_GE(Contrast(hot, face), 4.5) << what << ": its hot-track colour " << Rgb(hot) << " on the button face "
+                                           << Rgb(face) << " (contrast " << Contrast(hot, face) << ")";
     }
 }
 

@@ -83,6 +83,9 @@ TEST_F(SideWindows, AboutBoxFeedbackFormAndProgressWindowShowTheirWholeTexts) {
     EXPECT_TRUE(WaitFor([&] { return Descendant(about, [](HWND h) { return Text(h).rfind("version: ", 0) == 0; }); }, 5000));
     Picture(about, "about");
     label_room::CheckLabels(about, FrmAboutDescription(), "About box", dir);
+    std::set<std::string> links;
+    label_room::CheckLinks(about, FrmAboutDescription(), "About box", links);
+    EXPECT_EQ(links, label_room::Links(FrmAboutDescription())) << "every link label was shown and checked";
 
     PostMessageA(Captioned(about, "&Feedback"), BM_CLICK, 0, 0);
     HWND feedback = WaitForForm(program.Id(), "Vault Seeker Deluxe Setup Feedback Module");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ protected:
         RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         EXPECT_TRUE(SaveBitmap(wnd, dir + "\\vs1setup-page-" + picture + ".bmp"));
         label_room::CheckLabels(wnd, FrmMainDescription(), std::string("page ") + picture, dir);
+        label_room::CheckLinks(wnd, FrmMainDescription(), std::string("page ") + picture, links);
         for (const Expect& e : controls) {
             HWND c = ChildWith(wnd, e.text);
             if (!c) {
@@ -100,6 +102,7 @@ protected:
     wine_util::Program program;
     HWND wnd = nullptr;
     std::string dir;
+    std::set<std::string> links;   // the link labels checked on the pages shown
 };
 
 const int X = 2, Y = 2;   // a page's origin in the client area
@@ -248,6 +251,7 @@ TEST_F(PagesWindow, EveryPageWalkedThroughItsButtons) {
     EXPECT_FALSE(Checked("Disable dgVoodoo VDD Mode (ATI cards only)"));
     EXPECT_TRUE(Checked("I want that Installer create a game shortcut on desktop."));
     EXPECT_FALSE(Checked("I want to setup dgVoodoo after Installer closes itself."));
+    EXPECT_EQ(links, label_room::Links(FrmMainDescription())) << "every link label was shown and checked";
 }
 
 TEST_F(PagesWindow, WithoutVdmSoundThePageWarnsAndOffersOnlyNo) {
