@@ -32,6 +32,9 @@ inline std::string Prop(const TControlDesc& d, const char* name) {
     return "";
 }
 
+// A control as the checks name it: "frmMain.lblZandor".
+inline std::string NameOf(const TFormDesc& form, const TControlDesc& d) { return form.Name + "." + d.Name; }
+
 inline bool SizesItself(const TControlDesc& d) {
     return d.ClassName == "TLabel" && Prop(d, "AutoSize") != "false" && Prop(d, "WordWrap") != "true";
 }
@@ -65,7 +68,8 @@ inline std::vector<Label> ShownLabels(HWND form, const TFormDesc& desc) {
     return found;
 }
 
-// The screen's pixels in r, row by row.
+// The screen's pixels in r, row by row, as a 32-bit picture holds them: red in the third
+// byte, where a COLORREF holds blue (InGrab gives a colour in that order).
 inline std::vector<COLORREF> Grab(const RECT& r) {
     int w = r.right - r.left, hgt = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
@@ -88,6 +92,8 @@ inline std::vector<COLORREF> Grab(const RECT& r) {
     ReleaseDC(nullptr, screen);
     return pixels;
 }
+
+inline COLORREF InGrab(COLORREF c) { return RGB(GetBValue(c), GetGValue(c), GetRValue(c)); }
 
 // Moves and sizes a child of another process's window and waits until the screen shows it.
 inline void Place(HWND h, const RECT& inParent, const RECT& dirty) {
@@ -123,12 +129,11 @@ inline int Spill(HWND h, int left, int right, int down) {
             GetWindowRect(s, &r))
             others.push_back(r);
     }
-    COLORREF face = GetSysColor(COLOR_BTNFACE);
-    COLORREF faceBgr = RGB(GetBValue(face), GetGValue(face), GetRValue(face));
+    COLORREF face = InGrab(GetSysColor(COLOR_BTNFACE));
     int w = big.right - big.left, n = 0;
     for (size_t i = 0; i < after.size(); ++i) {
         POINT p{big.left + int(i % size_t(w)), big.top + int(i / size_t(w))};
-        if (PtInRect(&own, p) || after[i] == before[i] || (after[i] & 0xFFFFFF) == faceBgr) continue;
+        if (PtInRect(&own, p) || after[i] == before[i] || (after[i] & 0xFFFFFF) == face) continue;
         bool covered = false;
         for (const RECT& r : others) covered = covered || PtInRect(&r, p);
         if (!covered) ++n;
@@ -167,7 +172,7 @@ inline void CheckLabels(HWND form, const TFormDesc& desc, const std::string& whe
     for (const Label& l : labels) {
         int spill = SpillOf(l);
         RECT r = InParent(l.window);
-        std::string what = desc.Name + "." + l.desc->Name + " \"" + wine_util::Text(l.window) + "\"";
+        std::string what = NameOf(desc, *l.desc) + " \"" + wine_util::Text(l.window) + "\"";
         if (SizesItself(*l.desc)) {
             EXPECT_EQ(spill, 0) << where << ": " << what << " shows only part of its text in its "
                                 << r.right - r.left << " x " << r.bottom - r.top << " window";
@@ -199,7 +204,7 @@ inline bool IsLink(const TControlDesc& d) { return Prop(d, "Font.Color") == "clH
 inline std::set<std::string> Links(const TFormDesc& desc) {
     std::set<std::string> names;
     for (const TControlDesc& d : desc.Controls)
-        if (d.ClassName == "TLabel" && IsLink(d)) names.insert(desc.Name + "." + d.Name);
+        if (d.ClassName == "TLabel" && IsLink(d)) names.insert(NameOf(desc, d));
     return names;
 }
 
@@ -213,23 +218,21 @@ inline std::string Rgb(COLORREF c) {
 // of the links checked to seen.
 inline void CheckLinks(HWND form, const TFormDesc& desc, const std::string& where, std::set<std::string>& seen) {
     COLORREF hot = GetSysColor(COLOR_HOTLIGHT), face = GetSysColor(COLOR_BTNFACE);
-    // Pixels of a 32-bit screen grab hold red in the third byte, as COLORREF holds blue.
-    auto grabbed = [](COLORREF c) { return COLORREF(RGB(GetBValue(c), GetGValue(c), GetRValue(c))); };
     // The pointer off the form: a link under it would show its tooltip over its neighbours.
     SetCursorPos(0, 0);
     wine_util::WaitFor([] { return !wine_util::TopWhere(0, [](HWND h) { return wine_util::ClassOf(h) == TOOLTIPS_CLASSA; }); }, 3000);
     for (const Label& l : ShownLabels(form, desc)) {
         if (!IsLink(*l.desc)) continue;
-        seen.insert(desc.Name + "." + l.desc->Name);
-        std::string what = where + ": " + desc.Name + "." + l.desc->Name + " \"" + wine_util::Text(l.window) + "\"";
+        seen.insert(NameOf(desc, *l.desc));
+        std::string what = where + ": " + NameOf(desc, *l.desc) + " \"" + wine_util::Text(l.window) + "\"";
         RECT r;
         GetWindowRect(l.window, &r);
         int ink = 0, inHot = 0;
         for (COLORREF p : Grab(r)) {
             p &= 0xFFFFFF;
-            if (p == grabbed(face)) continue;
+            if (p == InGrab(face)) continue;
             ++ink;
-            if (p == grabbed(hot)) ++inHot;
+            if (p == InGrab(hot)) ++inHot;
         }
         // The underline alone runs the caption's width in the link colour; a smoothed edge
         // or a neighbour's text may add others.
