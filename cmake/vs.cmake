@@ -23,10 +23,13 @@ include(GoogleTest)
 option(VS_WERROR "Treat compiler warnings as errors" ON)
 add_compile_options(-Wall -Wextra $<$<BOOL:${VS_WERROR}>:-Werror>)
 
-# The helpers the Wine tests of every component share (testing/wine_util.h).
+# The helpers the tests of every component share: testing/missing.h in both trees, and
+# testing/wine_util.h for the Wine tests.
+add_library(vs_testing INTERFACE)
+target_include_directories(vs_testing INTERFACE ${PROJECT_SOURCE_DIR}/testing)
 if(WIN32)
   add_library(vs_wine_testing INTERFACE)
-  target_include_directories(vs_wine_testing INTERFACE ${PROJECT_SOURCE_DIR}/testing)
+  target_link_libraries(vs_wine_testing INTERFACE vs_testing)
 endif()
 
 # vs_add_test(name SOURCES ... LIBS ... [LABELS ...])

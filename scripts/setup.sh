@@ -3,8 +3,10 @@
 # Idempotent: quiet and quick when everything is already there.
 set -euo pipefail
 
+# clang links -fsanitize=fuzzer only with its runtime, libclang-rt-dev, which it merely
+# recommends (and recommendations are not installed here).
 PACKAGES=(
-  cmake ninja-build g++ clang python3 googletest
+  cmake ninja-build g++ clang libclang-rt-dev python3 googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   nasm libunicorn-dev xorriso
   wine wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick

@@ -15,8 +15,14 @@ cd "$VS_ROOT"
 BINFMT=/proc/sys/fs/binfmt_misc
 QEMU=/usr/bin/qemu-i386-static
 skip() { echo "smoke: skipped: $*"; exit 0; }
+# A tool that is not there: skipped too, but failed in the full run, which installs them all.
+missing() {
+  sh "$VS_ROOT/testing/missing.sh" "$*" | sed 's/^/smoke: /'
+  [ "${PIPESTATUS[0]}" = 77 ] && exit 0
+  exit 1
+}
 
-[ -x "$QEMU" ] || skip "$QEMU is missing"
+[ -x "$QEMU" ] || missing "$QEMU is missing (qemu-user-static)"
 # Where the kernel allows it, the run goes into a user namespace of its own with a private
 # binfmt_misc instance, so the registration is seen by nothing else on the machine.
 if [ -z "${VS_SMOKE_NS:-}" ] && unshare --user --map-root-user --mount true 2>/dev/null; then
@@ -52,7 +58,7 @@ export VS_WIN32_BUILD="$VS_ROOT/build/win32" VS_WINE_I686=/usr/lib/wine/wine
 export VS_WINEBOOT_TIMEOUT=${VS_WINEBOOT_TIMEOUT:-900}
 rm -rf "$VS_WINEPREFIX"
 . scripts/wine-env.sh >/dev/null
-[ -x "$VS_WINE_I686" ] || skip "$VS_WINE_I686 (Wine's 32-bit loader) is missing"
+[ -x "$VS_WINE_I686" ] || missing "$VS_WINE_I686 (Wine's 32-bit loader) is missing (wine32:i386)"
 
 echo "smoke: making a 64-bit Wine prefix with its 32-bit side under qemu-user (minutes)"
 t0=$(date +%s)

@@ -142,12 +142,32 @@ vs_prefix_mend_colours() {
 }
 
 # Maps a folder as a CD-ROM drive of the prefix: vs_map_cdrom LETTER FOLDER
-# Wine's mount manager reads the drive types when it starts, so the server is restarted.
+# Wine's mount manager reads the drive types when it starts, so the server is restarted;
+# then the drive is asked its type as programs see it, and anything but a CD-ROM fails here.
 vs_map_cdrom() {
-  local l=${1,,} dir=$2
-  ln -sfn "$dir" "$WINEPREFIX/dosdevices/$l:"
-  "$VS_WINE_LOADER" reg add 'HKLM\Software\Wine\Drives' /v "$l:" /d cdrom /f >/dev/null 2>&1
+  local l=${1,,} dir=$2 type
+  if [ ! -d "$dir" ]; then
+    echo "wine: $l: cannot be mapped as a CD-ROM drive: no folder $dir" >&2
+    return 1
+  fi
+  ln -sfn "$dir" "$WINEPREFIX/dosdevices/$l:" || return 1
+  "$VS_WINE_LOADER" reg add 'HKLM\Software\Wine\Drives' /v "$l:" /d cdrom /f >/dev/null 2>&1 </dev/null || {
+    echo "wine: $l: cannot be mapped as a CD-ROM drive: HKLM\Software\Wine\Drives was not written" >&2
+    return 1
+  }
   vs_wine_restart
+  type=$(vs_drive_type "$l")
+  if [ "$type" != 5 ]; then
+    echo "wine: $l: is no CD-ROM drive after mapping $dir to it (its drive type is ${type:-not known}; 5 is a CD-ROM)" >&2
+    return 1
+  fi
+}
+
+# A drive's type as Windows programs see it (GetDriveType: 3 a fixed disk, 5 a CD-ROM), from
+# Wine's wmic, which writes UTF-16: vs_drive_type LETTER
+vs_drive_type() {
+  "$VS_WINE_LOADER" wmic logicaldisk get deviceid,drivetype 2>/dev/null </dev/null |
+    iconv -f UTF-16 -t UTF-8 2>/dev/null | tr -d '\r' | awk -v d="${1^^}:" '$1 == d { print $2 }'
 }
 
 # Starts Wine's background services with their output thrown away: started by the first

@@ -9,7 +9,8 @@ small reader of our own, or, for audio, with where the scripted player must be.
     check.py --run vdmcdrom-run --programs DIR --images DIR AREA
 
 AREA: drives, volnames, direntry, sectors, audio, options. Exit status 0 when every case
-passes, 1 when one fails, 77 when a disc the area needs is missing (no xorriso).
+passes, 1 when one fails, 77 when a disc the area needs is missing (no xorriso), but 1 in
+the full run (VS_FULL_RUN=1: scripts/test.sh installs xorriso and makes every disc first).
 """
 import argparse
 import os
@@ -440,6 +441,9 @@ def main():
     try:
         AREAS[args.area](r)
     except Missing as e:
+        if os.environ.get("VS_FULL_RUN") == "1":
+            print(f"FAILED: no {e} (the full run, scripts/test.sh, provides it)")
+            return 1
         print(f"skipped: no {e}")
         return SKIPPED
     return 1 if r.failures else 0

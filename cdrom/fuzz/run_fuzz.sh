@@ -4,7 +4,8 @@
 #   TARGET  volume (the default): the descriptor scan and the directory walk;
 #           driver: every entry point of the driver (driver_fuzz_input.h)
 #   VS_FUZZ_SECONDS, when set, is the time the two targets share, and each runs half of it.
-# Exit 77 (skipped) when clang++ with libFuzzer is not there. A crash leaves its input in
+# Exit 77 (skipped) when clang++ with libFuzzer is not there, 1 in the full run (VS_FULL_RUN=1:
+# scripts/test.sh installs clang and libFuzzer's runtime first). A crash leaves its input in
 # WORK_DIR/artifacts; keep it in cdrom/fuzz/regressions/ (volume) or
 # cdrom/fuzz/driver-regressions/ (driver), where the unit tests replay it.
 set -eu
@@ -17,15 +18,13 @@ if [ -n "${VS_FUZZ_SECONDS:-}" ]; then seconds=$((VS_FUZZ_SECONDS / 2)); fi
 clangxx=${CLANGXX:-clang++}
 
 if ! command -v "$clangxx" >/dev/null 2>&1; then
-    echo "run_fuzz: $clangxx not found: fuzzing skipped"
-    exit 77
+    exec sh "$root/testing/missing.sh" "run_fuzz: $clangxx not found (clang): no fuzzing"
 fi
 mkdir -p "$work/corpus" "$work/artifacts" "$work/seeds"
 inc="-I$root/cdrom/driver -I$root/platform -I$here"
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
         "$clangxx" -x c++ -fsanitize=fuzzer -o "$work/probe" - >/dev/null 2>&1; then
-    echo "run_fuzz: $clangxx cannot link libFuzzer: fuzzing skipped"
-    exit 77
+    exec sh "$root/testing/missing.sh" "run_fuzz: $clangxx cannot link libFuzzer (libclang-rt-dev): no fuzzing"
 fi
 
 flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"

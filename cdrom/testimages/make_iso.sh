@@ -2,15 +2,14 @@
 # Makes the ISO 9660 test image with xorriso: files and folders in the root and nested,
 # names of 8.3 form and longer ones, a folder that needs several directory sectors, and the
 # copyright, abstract and bibliographic files set.
-# Usage: make_iso.sh OUT_DIR   (writes OUT_DIR/sample.iso; exit 77 when xorriso is missing)
+# Usage: make_iso.sh OUT_DIR   (writes OUT_DIR/sample.iso; exit 77 when xorriso is missing,
+# else xorriso's status and message when it fails; run_xorriso.sh runs it)
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1
-if ! command -v xorriso >/dev/null 2>&1; then
-    echo "make_iso: xorriso not found"
-    exit 77
-fi
 tree="$out/sample.tree"
 rm -rf "$tree"
+trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/DATA/SUB" "$tree/DATA/LONGDIRECTORYNAME" "$tree/MANY"
 printf 'Vault Seeker test disc\r\n' > "$tree/README.TXT"
 printf 'a name longer than 8.3\r\n' > "$tree/LONGFILENAME.TXT"
@@ -29,6 +28,5 @@ while [ $i -lt 100 ]; do
     i=$((i + 1))
 done
 rm -f "$out/sample.iso"
-xorriso -as mkisofs -quiet -l -V VSTEST -copyright LEGAL.TXT -abstract ABSTRACT.TXT \
-    -biblio BIBLIO.TXT -o "$out/sample.iso" "$tree" 2>/dev/null
-rm -rf "$tree"
+sh "$here/run_xorriso.sh" -as mkisofs -quiet -l -V VSTEST -copyright LEGAL.TXT -abstract ABSTRACT.TXT \
+    -biblio BIBLIO.TXT -o "$out/sample.iso" "$tree"

@@ -7,7 +7,7 @@ exe=$(ls "$VS_WIN32_BUILD"/cdrom/driver/ntvdm-standin/NTVDM.[eE][xX][eE] 2>/dev/
 timeout 600 "$VS_WINE_I686" "$exe" none || { echo "without a CD-ROM drive: failed ($?)"; return 1; }
 cd_dir=$VS_ROOT/build/smoke-cd
 mkdir -p "$cd_dir" && echo "VDMCDROM.DLL smoke disc" > "$cd_dir/README.TXT"
-vs_map_cdrom e "$cd_dir"
+vs_map_cdrom e "$cd_dir" || return 1
 rc=0
 timeout 600 "$VS_WINE_I686" "$exe" E || rc=$?
 # The steps after this one find the prefix without the drive, as they found it.

@@ -3,11 +3,12 @@
 # of its own, qemu-i386 is registered in a private binfmt_misc mounted at a folder of its
 # own, so /proc/sys/fs/binfmt_misc shows no entry while every i386 program runs emulated.
 # The answer must be no. With the private instance left empty, the answer must be whether
-# an i386 program runs at all. Exits 77 (skipped) where the kernel allows neither.
+# an i386 program runs at all. Exits 77 (skipped) where the kernel allows neither, and
+# without qemu-user-static, which fails the full run instead (testing/missing.sh).
 set -uo pipefail
 LIB=$(cd "$(dirname "$0")/.." && pwd)/lib.sh
 QEMU=/usr/bin/qemu-i386-static
-[ -x "$QEMU" ] || { echo "skipped: $QEMU is missing"; exit 77; }
+[ -x "$QEMU" ] || exec sh "$(dirname "$0")/../../testing/missing.sh" "$QEMU is missing (qemu-user-static)"
 unshare --user --map-root-user --mount true 2>/dev/null || { echo "skipped: no user namespaces here"; exit 77; }
 
 # In a new user namespace: mounts a private binfmt_misc at a temporary folder, registers

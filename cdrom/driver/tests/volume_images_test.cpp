@@ -9,8 +9,10 @@
 #include <iterator>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "missing.h"
 #include "ntvdm/host/vdm_host.h"
 #include "volume_fixture.h"
 
@@ -27,18 +29,25 @@ protected:
         // One folder per process: CTest runs the test cases side by side.
         dir = std::filesystem::temp_directory_path() / ("vdmcdrom-volume-xorriso." + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
-        const std::string command = "sh '" + source.string() + "' '" + dir.string() + "' >/dev/null";
-        const int rc = std::system(command.c_str());
-        if (rc != 0) {
-            skip = "xorriso image not made (exit " + std::to_string(rc) + ")";
-            return;
+        const auto log = dir / "make_iso.log";
+        const std::string command = "sh '" + source.string() + "' '" + dir.string() + "' >'" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (rc == 77) {
+            missing = true;
+        } else if (rc != 0) {
+            std::ifstream f(log);
+            failure = "make_iso.sh failed (exit " + std::to_string(rc) + "):\n" +
+                      std::string(std::istreambuf_iterator<char>(f), {});
+        } else {
+            std::ifstream f(dir / "sample.iso", std::ios::binary);
+            image.assign(std::istreambuf_iterator<char>(f), {});
         }
-        std::ifstream f(dir / "sample.iso", std::ios::binary);
-        image.assign(std::istreambuf_iterator<char>(f), {});
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
     void SetUp() override {
-        if (!skip.empty()) GTEST_SKIP() << skip;
+        if (missing) VS_MISSING("xorriso not found: the ISO 9660 image cannot be made");
+        if (!failure.empty()) GTEST_FAIL() << failure;
         volume_fixture::ResetDrives();
         volume_fixture::MountImage(kDrive, image);
     }
@@ -63,7 +72,8 @@ protected:
     static uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
 
     static inline std::vector<uint8_t> image;
-    static inline std::string skip;
+    static inline bool missing = false;
+    static inline std::string failure;   // make_iso.sh's status and xorriso's message
     static inline std::filesystem::path dir;
 };
 

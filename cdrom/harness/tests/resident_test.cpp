@@ -8,6 +8,7 @@
 
 #include "fake_driver.h"
 #include "harness.h"
+#include "missing.h"
 #include "os/host/cdio_fake.h"
 
 namespace {
@@ -390,7 +391,7 @@ TEST_F(Resident, EverythingWorksWithTheReleasedMemoryOverwritten) {
 // --- with the real driver ------------------------------------------------------------------
 
 TEST(ResidentWithRealDriver, DriveCountAndCheckOnAnIsoImage) {
-    if (!std::filesystem::exists(DISC_ISO)) GTEST_SKIP() << "no ISO image (xorriso missing)";
+    if (!std::filesystem::exists(DISC_ISO)) VS_MISSING("no ISO image " DISC_ISO " (xorriso not found)");
     cdio_fake::Reset();
     cdio_fake::AddDrive('E', DISC_ISO);
     Options options;

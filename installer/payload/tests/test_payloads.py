@@ -6,6 +6,7 @@ icon by ImageMagick's identify.
 
   test_payloads.py PAYLOADS_TSV CATALOGUE_TSV [unittest options]
 """
+import functools
 import hashlib
 import os
 import shutil
@@ -20,6 +21,23 @@ import catalogue  # noqa: E402
 
 PAYLOADS = {}
 CATALOGUE = {}
+
+
+def needs(tool, package):
+    """A test that reads with TOOL: skipped where it is not installed, but failed in the full
+    run (VS_FULL_RUN=1), where scripts/test.sh has installed every tool first."""
+    if shutil.which(tool):
+        return lambda test: test
+    what = f"{tool} ({package}) not installed"
+    if os.environ.get("VS_FULL_RUN") != "1":
+        return unittest.skip(what)
+
+    def failing(test):
+        @functools.wraps(test)
+        def fail(self):
+            self.fail(f"{what} (the full run, scripts/test.sh, provides it)")
+        return fail
+    return failing
 
 
 def data(name):
@@ -346,7 +364,7 @@ def extra_blocks(raw):
 
 
 class Links(unittest.TestCase):
-    @unittest.skipUnless(shutil.which("lnkinfo"), "lnkinfo (liblnk-utils) not installed")
+    @needs("lnkinfo", "liblnk-utils")
     def test_lnkinfo_reads_target_folder_and_icon(self):
         for name, (target, relative, icon, _) in LINKS.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as d:
@@ -408,7 +426,7 @@ GOLDEN_LNK = {}
 
 # --- Icons and the catalogue ---------------------------------------------------------------
 class Icons(unittest.TestCase):
-    @unittest.skipUnless(shutil.which("identify"), "ImageMagick not installed")
+    @needs("identify", "imagemagick")
     def test_one_48x48_image_of_256_colours(self):
         raw = data("VS1_ICO")
         self.assertEqual(raw, data("VS1GOLD_ICO"))

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "missing.h"
 #include "wine_util.h"
 
 namespace {
@@ -234,7 +235,7 @@ class Install : public Wizard, public ::testing::WithParamInterface<GameSetup> {
 protected:
     void SetUp() override {
         if (GetDriveTypeA("D:\\") != DRIVE_CDROM || !Exists("D:\\VALT.EXE"))
-            GTEST_SKIP() << "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
+            VS_MISSING("the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)");
         payloads_ = Payloads();
         ASSERT_FALSE(payloads_.empty());
         Clean();
@@ -622,6 +623,41 @@ TEST_F(NoCdromDrive, ThePromptNamesNoDriveAndCancelStaysOnTheInstallPage) {
     std::map<std::string, std::string> files;
     Files("C:\\VALTSEEK", "", files);
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"vsds.dat", record}}));
+}
+
+// An install case on a machine whose D: is no CD-ROM drive (every CD-ROM drive made a fixed
+// one), run as a program of its own: skipped when run alone, failed in the full run
+// (VS_FULL_RUN=1), with the reason either way. The wizard is not started.
+TEST(InstallWithoutTheSampleCd, SkippedAloneAndFailedInTheFullRun) {
+    MountManager mounts;
+    ASSERT_TRUE(mounts.HideCdromDrives()) << "Wine's mount manager did not take the drives";
+    ASSERT_NE(GetDriveTypeA("D:\\"), UINT(DRIVE_CDROM));
+    char self[MAX_PATH] = {};
+    ASSERT_TRUE(GetModuleFileNameA(nullptr, self, MAX_PATH));
+    char kept[16] = {};
+    const bool had = GetEnvironmentVariableA("VS_FULL_RUN", kept, sizeof kept) > 0;
+    const std::string name = "EverySetUp/Install.ClickedThroughFromWelcomeToFinish/BaseGlidos";
+    const std::string reason = "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
+    struct Case {
+        const char* full;   // VS_FULL_RUN, or null for none
+        DWORD exitCode;
+        std::string line;   // the result line of the case
+        std::string said;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "[  SKIPPED ] " + name, reason},
+        {"0", 0, "[  SKIPPED ] " + name, reason},
+        {"1", 1, "[  FAILED  ] " + name, reason + " (the full run, scripts/test.sh, provides it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full ? c.full : "(not set)");
+        SetEnvironmentVariableA("VS_FULL_RUN", c.full);
+        const wine_util::Output out = wine_util::Run(self, "--gtest_filter=" + name, 60000);
+        EXPECT_EQ(out.exitCode, c.exitCode) << out.text;
+        EXPECT_NE(out.text.find(c.line), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find(c.said), std::string::npos) << out.text;
+    }
+    SetEnvironmentVariableA("VS_FULL_RUN", had ? kept : nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
