@@ -68,9 +68,10 @@ if [ "$VS_WINE_ARCH" = win64 ]; then
     step "emulated i686 smoke run: skipped (VS_SKIP_SMOKE=1)"
   else
     step "emulated i686 smoke run (qemu-user, the real 32-bit programs)"
-    # Bounded as a whole, so that a hung emulator cannot hold the run past its time.
+    # Bounded as a whole, so that a hung emulator cannot hold the run past its time. Its
+    # output is kept for the list of skips (tee -i: Ctrl-C leaves the copy to the end).
     limit=${VS_SMOKE_TIMEOUT:-2400} rc=0
-    timeout --kill-after=60 "$limit" bash scripts/smoke-i686.sh 2>&1 | tee build/artifacts/smoke.log || rc=$?
+    timeout --kill-after=60 "$limit" bash scripts/smoke-i686.sh 2>&1 | tee -i build/artifacts/smoke.log || rc=$?
     [ $rc = 124 ] && echo "smoke: FAILED: did not end within $limit s"
     [ $rc = 0 ] || fail=1
   fi
