@@ -156,7 +156,7 @@ vs_map_cdrom() {
     return 1
   }
   vs_wine_restart
-  type=$(vs_drive_type "$l")
+  type=$(vs_drive_type "$l") || type=""
   if [ "$type" != 5 ]; then
     echo "wine: $l: is no CD-ROM drive after mapping $dir to it (its drive type is ${type:-not known}; 5 is a CD-ROM)" >&2
     return 1
