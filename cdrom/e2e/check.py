@@ -18,7 +18,8 @@ import subprocess
 import sys
 
 SECTOR = 2048
-SKIPPED = 77
+# Ends a test for a disc that is not there: skipped (77), or failed in the full run.
+MISSING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "missing.sh")
 
 
 class Missing(Exception):
@@ -441,11 +442,8 @@ def main():
     try:
         AREAS[args.area](r)
     except Missing as e:
-        if os.environ.get("VS_FULL_RUN") == "1":
-            print(f"FAILED: no {e} (the full run, scripts/test.sh, provides it)")
-            return 1
-        print(f"skipped: no {e}")
-        return SKIPPED
+        sys.stdout.flush()
+        return subprocess.call(["sh", MISSING, f"no {e}"])
     return 1 if r.failures else 0
 
 

@@ -14,7 +14,7 @@ SH
 chmod +x "$work/clang++"
 
 fail=0
-# clang++            VS_FULL_RUN exit the output begins (the rest of the line)
+# clang++            VS_FULL_RUN exit  all that it says (the rest of the line)
 while read -r clangxx full want_rc want; do
     name="$clangxx, VS_FULL_RUN=$full"
     [ "$clangxx" = standin ] && clangxx="$work/clang++"
@@ -23,17 +23,15 @@ while read -r clangxx full want_rc want; do
     out=$(CLANGXX=$clangxx VS_FULL_RUN=$full sh "$here/../run_fuzz.sh" "$work/run" 1 volume 2>&1) || rc=$?
     if [ "$rc" != "$want_rc" ]; then
         echo "FAILED: $name: exit status $rc, wanted $want_rc: $out"; fail=1
-    elif ! echo "$out" | grep -qF -- "$want"; then
-        echo "FAILED: $name: no '$want' in: $out"; fail=1
+    elif [ "$out" != "$want" ]; then
+        echo "FAILED: $name: said '$out', wanted '$want'"; fail=1
     else
         echo "ok: $name: $out"
-        [ "$rc" = 77 ] || echo "$out" | grep -q '(the full run, scripts/test.sh, provides it)$' ||
-            { echo "FAILED: $name: the failure does not say that the full run provides it"; fail=1; }
     fi
 done <<'TABLE'
-/nonexistent/clang++ 0 77 skipped: run_fuzz: /nonexistent/clang++ not found (clang)
-/nonexistent/clang++ 1 1  FAILED: run_fuzz: /nonexistent/clang++ not found (clang)
-standin              0 77 skipped: run_fuzz: WORK/clang++ cannot link libFuzzer (libclang-rt-dev)
-standin              1 1  FAILED: run_fuzz: WORK/clang++ cannot link libFuzzer (libclang-rt-dev)
+/nonexistent/clang++ 0 77 skipped: run_fuzz: /nonexistent/clang++ not found (clang): no fuzzing
+/nonexistent/clang++ 1 1  FAILED: run_fuzz: /nonexistent/clang++ not found (clang): no fuzzing (the full run, scripts/test.sh, provides it)
+standin              0 77 skipped: run_fuzz: WORK/clang++ cannot link libFuzzer (libclang-rt-dev): no fuzzing
+standin              1 1  FAILED: run_fuzz: WORK/clang++ cannot link libFuzzer (libclang-rt-dev): no fuzzing (the full run, scripts/test.sh, provides it)
 TABLE
 exit $fail

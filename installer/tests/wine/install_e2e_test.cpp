@@ -231,11 +231,13 @@ struct GameSetup {
     const char* locked = nullptr;
 };
 
+constexpr char kNoSampleCd[] = "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
+
 class Install : public Wizard, public ::testing::WithParamInterface<GameSetup> {
 protected:
     void SetUp() override {
         if (GetDriveTypeA("D:\\") != DRIVE_CDROM || !Exists("D:\\VALT.EXE"))
-            VS_MISSING("the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)");
+            VS_MISSING(kNoSampleCd);
         payloads_ = Payloads();
         ASSERT_FALSE(payloads_.empty());
         Clean();
@@ -637,7 +639,7 @@ TEST(InstallWithoutTheSampleCd, SkippedAloneAndFailedInTheFullRun) {
     char kept[16] = {};
     const bool had = GetEnvironmentVariableA("VS_FULL_RUN", kept, sizeof kept) > 0;
     const std::string name = "EverySetUp/Install.ClickedThroughFromWelcomeToFinish/BaseGlidos";
-    const std::string reason = "the sample CD is not mapped as CD-ROM drive D: (scripts/test.sh maps it)";
+    const std::string reason = kNoSampleCd;
     struct Case {
         const char* full;   // VS_FULL_RUN, or null for none
         DWORD exitCode;
